@@ -203,6 +203,61 @@ void KvLmRasterizer::setLightColors(const float ambient[3], const float diffuse[
     }
 }
 
+namespace {
+// The inverse of a row-major 4x4 matrix (Gauss-Jordan with partial pivoting); false when it is
+// singular.
+bool inverse4x4(const RowMajor4x4& m, RowMajor4x4& out) {
+    double a[4][8];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c)
+            a[r][c] = c < 4 ? m[size_t(4 * r + c)] : (c - 4 == r ? 1.0 : 0.0);
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                pivot = r;
+        if (!(std::fabs(a[pivot][c]) > 0))
+            return false;
+        std::swap(a[c], a[pivot]);
+        const double f = 1.0 / a[c][c];
+        for (double& v : a[c])
+            v *= f;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c || a[r][c] == 0)
+                continue;
+            const double g = a[r][c];
+            for (int k = 0; k < 8; ++k)
+                a[r][k] -= g * a[c][k];
+        }
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[size_t(4 * r + c)] = a[r][c + 4];
+    return true;
+}
+} // namespace
+
+void KvLmRasterizer::Impl::capPlanesOf(Batch& batch) const {
+    batch.capPlanes.clear();
+    RowMajor4x4 inv;
+    if (!batch.style.clipped || worldPlanes.empty() || !inverse4x4(worldToClip, inv))
+        return;
+    for (const auto& p : worldPlanes) {
+        // The plane over normalised device points: q . (x, y, z, 1) has the sign of the world
+        // plane's value for every point in front of the eye.
+        double q[4];
+        for (int j = 0; j < 4; ++j)
+            q[j] = p[0] * inv[size_t(j)] + p[1] * inv[size_t(4 + j)] + p[2] * inv[size_t(8 + j)] +
+                   p[3] * inv[size_t(12 + j)];
+        // In window coordinates (x right, y down, depth 0 .. 1): a x + b y + c z + d.
+        const double a = 2 * q[0] / width, b = -2 * q[1] / height, c = 2 * q[2];
+        const double d = q[3] - q[0] + q[1] - q[2];
+        // Kept behind the plane's depth along the ray: the ray enters there.
+        if (c > 0 && std::isfinite(a / c) && std::isfinite(b / c) && std::isfinite(d / c))
+            batch.capPlanes.push_back({-a / c, -b / c, -d / c});
+    }
+}
+
 void KvLmRasterizer::Impl::prepareDraw(const KvLmRasterStyle& style) {
     const RowMajor4x4 oc = product(worldToClip, objectToWorld);
     for (int i = 0; i < 16; ++i)
@@ -533,6 +588,8 @@ void KvLmRasterizer::Impl::rasterEntries(const Batch& b, uint32_t band, int y0, 
         sc.sideEnds.clear();
         sc.sideEntries.clear();
     }
+    if (!b.capPlanes.empty())
+        capFronts(b, band, y0, y1);
     const int stride = bands + 1;
     for (uint32_t c = 0; c < b.entryChunks; ++c) {
         const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];

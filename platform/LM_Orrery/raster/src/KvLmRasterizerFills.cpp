@@ -166,7 +166,61 @@ inline void handOnSides(Scratch& sc, const SVert* verts, const uint32_t* q, uint
         });
 }
 
+// The depth of the cut at pixel (x, y): where the ray through its centre enters what the
+// planes of a capped batch keep, pushed back as the faces are (the style's bias, and the slope
+// bias of the plane that gives it); false where the ray starts in what they keep.
+inline bool capDepth(const Batch& b, int x, int y, float& z) {
+    const double px = x + 0.5, py = y + 0.5;
+    double best = 0;
+    const Batch::CapPlane* at = nullptr;
+    for (const Batch::CapPlane& p : b.capPlanes) {
+        const double d = p.a * px + p.b * py + p.c;
+        if (d > best)
+            best = d, at = &p;
+    }
+    if (!at)
+        return false;
+    const KvLmRasterStyle& s = b.style;
+    double bias = s.depthBias;
+    if (s.depthSlopeBias > 0.0f)
+        bias += std::min(double(s.depthSlopeBias) * std::max(std::fabs(at->a), std::fabs(at->b)),
+                         double(kMaxSlopeBias));
+    z = float(best + bias);
+    return true;
+}
+
 } // namespace
+
+void KvLmRasterizer::Impl::capFronts(const Batch& b, uint32_t band, int y0, int y1) {
+    Scratch& sc = scratch();
+    sc.capRow = y0;
+    sc.capFront.assign(size_t(y1 - y0) * size_t(width), std::numeric_limits<float>::infinity());
+    float* front = sc.capFront.data();
+    const size_t words = b.entryWords;
+    const int stride = bands + 1;
+    for (uint32_t c = 0; c < b.entryChunks; ++c) {
+        const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
+        const uint32_t* e = b.chunkEntries[c].data();
+        for (uint32_t i = start[band]; i < start[band + 1]; ++i) {
+            const uint32_t* q = e + words * i;
+            if (b.sides && (q[words - 1] & kNoFill))
+                continue;
+            GridTriangle t;
+            if (!snapInRows(b, q, y0, y1, t) || t.area > 0)
+                continue;
+            const SVert& v0 = b.verts()[q[0]];
+            const SVert& v1 = b.verts()[q[1]];
+            const SVert& v2 = b.verts()[q[2]];
+            const float inv = 1.0f / float(std::llabs(t.area));
+            forCoveredPixels(t, [&](int x, int y, int64_t e0, int64_t e1, int64_t e2) {
+                const float z =
+                    float(e0) * inv * v0.z + float(e1) * inv * v1.z + float(e2) * inv * v2.z;
+                float& f = front[size_t(y - y0) * width + x];
+                f = std::min(f, z);
+            });
+        }
+    }
+}
 
 void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
                                           const GridTriangle& t) {
@@ -193,12 +247,20 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
     // along their side.
     const bool nearClamp = !s.colorWrite || s.depthSlopeBias > 0.0f;
     const float nearest = std::min({v0.z, v1.z, v2.z});
+    // A back face of a cut solid nearer than its faces towards the viewer looks into it
+    // through the cut: the pixel shows the cut, which hides what lies behind it.
+    const Scratch* capped = fill && !b.capPlanes.empty() ? &scratch() : nullptr;
     forCoveredPixels(t, [&](int x, int y, int64_t e0, int64_t e1, int64_t e2) {
         if (s.stipple && stippleHides(s.stipple, x, y))
             return;
         const float w[3] = {float(e0) * inv, float(e1) * inv, float(e2) * inv};
         const float wz = w[0] * v0.z + w[1] * v1.z + w[2] * v2.z;
-        const float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
+        float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
+        if (capped && wz < capped->capFront[size_t(y - capped->capRow) * width + x]) {
+            float cut;
+            if (capDepth(b, x, y, cut))
+                z = std::min(z, cut);
+        }
         // The depth test first: hidden pixels need no colour.
         if (s.depthTest && (z < depth[size_t(y) * width + x]) == s.depthHidden)
             return;

@@ -284,6 +284,10 @@ struct Scratch {
     // The sides a band's fill passes on to its side pass (see Impl::SideList).
     std::vector<const SVert*> sideEnds;
     std::vector<const uint32_t*> sideEntries;
+    // The nearest depth of a capped batch's faces towards the viewer, per pixel of the band
+    // (rows from capRow on), +inf where there is none.
+    std::vector<float> capFront;
+    int capRow = 0;
 };
 
 /// This thread's Scratch.
@@ -332,6 +336,14 @@ struct Batch {
     // are binned in chunks from backChunk on (0: none such), drawn after the others and passed
     // over where they lie behind what is drawn.
     uint32_t backChunk = 0;
+    // A solid whose back faces fill (style.fillBackFaces) cut by a plane: a back face nearer
+    // than all the batch's faces towards the viewer shows the cut, at the depth where the ray
+    // enters what the planes keep: the largest window depth a x + b y + c (at the pixel centre)
+    // of the planes it enters. Empty: no such plane.
+    struct CapPlane {
+        double a, b, c;
+    };
+    std::vector<CapPlane> capPlanes;
 
     bool hasEntries() const;
     PodBuffer<SVert>& verts() { return vertsFrom ? vertsFrom->ownVerts : ownVerts; }
@@ -424,6 +436,7 @@ struct KvLmRasterizer::Impl {
             b->sides = false;
             b->fillFaces = true;
             b->backChunk = 0;
+            b->capPlanes.clear();
         } else {
             b = std::make_unique<LmRaster::Batch>();
         }
@@ -495,6 +508,10 @@ struct KvLmRasterizer::Impl {
     }
 
     void prepareDraw(const KvLmRasterStyle& style);
+    /// The planes of Batch::capPlanes under the camera, for a batch cut by them.
+    void capPlanesOf(LmRaster::Batch& batch) const;
+    /// Scratch::capFront of the band for a capped batch.
+    void capFronts(const LmRaster::Batch& b, uint32_t band, int y0, int y1);
     void setSource(const KvLmRasterStyle& style, const float* pos, const float* normals,
                    const uint32_t* colors, const float* uvs);
     /// The last batch queued, when the last vertex stage made its screen vertices from the

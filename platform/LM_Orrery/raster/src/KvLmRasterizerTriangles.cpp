@@ -300,6 +300,11 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
     TriangleBins bins(d, b, style, mesh, normals, sides);
     d.forChunks(bins.chunks, [&](uint32_t ci) { bins.binChunk(ci); });
     bins.clipAll();
+    // A solid cut by a plane shows the cut where its inside shows.
+    if (style.fillBackFaces && b.fillFaces && d.planeCount > 0 &&
+        std::any_of(d.outcodes.data(), d.outcodes.data() + mesh.vertexCount,
+                    [](uint32_t o) { return (o >> kFixedPlanes) != 0; }))
+        d.capPlanesOf(b);
     d.keep(std::move(batch));
     bins.passLooseSides();
 }

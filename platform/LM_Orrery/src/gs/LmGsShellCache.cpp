@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <unordered_map>
 
@@ -210,6 +211,16 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
                                 const TrianglesByRange& byRange) {
     CreaseShading out;
     const Ranges& ranges = byRange.ranges;
+    // A big block gets room for as many copies as vertices: their normals are appended in
+    // place (the pages of a mapping of its own that are not written cost nothing), where
+    // growing would copy the normals on one thread into another block written afresh. (A
+    // small one, or one without that much address space, grows.)
+    if (size_t(nv) * 6 * sizeof(float) >= kKvLmBigBlock) {
+        try {
+            out.normals.reserve(size_t(nv) * 6);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     out.normals.resize(size_t(nv) * 3);
     // The face normals summed at each vertex, in triangle order. The faces of a vertex form one
     // group when each turns less than the crease angle from the first (as VertexGroups groups

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -364,4 +365,91 @@ TEST_F(PdfPageTest, APlanesRectangleKeepsItsPlaceWhenThePageZoomsToTheExtents) {
     // The rectangle reaches off the page on every side.
     for (const auto& [x, y] : {std::pair(1, 50), std::pair(98, 50), std::pair(50, 1)})
         EXPECT_TRUE(covered(p.pageAt(x, y))) << x << ", " << y;
+}
+
+// The cap of a box cut at z = h, seen from the south-east: its square, in device pixels.
+TEST_F(PdfPageTest, TheCapOfACutSolidHidesTheEdgesBehindIt) {
+    addBox(0, 0, 0, 2, 2, 2, 0, 200, 0);
+    const double h = 0.4;
+    KvLmGsViewPtr v = view.openObject(1);
+    ASSERT_EQ(v->addCuttingPlane(KvGePlane(KvGePoint3d(0, 0, h), KvGeVector3d(0, 0, -1))), 0);
+    v->setSectionFill(true, 0xFF0000FF); // red
+    auto green = [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; };
+    // The edges: pure green over the hidden-line mode's white faces; in the shaded mode the
+    // view's darker colour and the page's 45%, which the lit face y = -1 does not have.
+    auto edgeOverWhite = [](const Rgb& c) { return c.r < 40 && c.b < 40 && c.g > 150; };
+    auto darkGreen = [](const Rgb& c) { return c.r < 40 && c.b < 40 && c.g >= 60 && c.g <= 100; };
+    const struct Mode {
+        const char* name;
+        int32_t mode;
+        std::function<bool(const Rgb&)> edge;
+    } modes[] = {{"shaded with edges", 6, darkGreen}, {"hidden line", 2, edgeOverWhite}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        lookFrom(KvGePoint3d(10, -10, 10), 4.5, m.mode);
+        Pictures p;
+        if (!pictures(false, p))
+            GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+        // The far vertical edge and the far bottom edges lie behind the cap: the pixels two and
+        // a half pixels or more inside its outline show nothing of the box.
+        std::vector<std::pair<double, double>> quad;
+        for (const auto& [x, y] :
+             {std::pair(1, -1), std::pair(1, 1), std::pair(-1, 1), std::pair(-1, -1)}) {
+            double dx = 0, dy = 0, depth = 0;
+            ASSERT_TRUE(KvLmGsRenderer::worldToDevice(view, KvGePoint3d(x, y, h), dx, dy, depth));
+            quad.emplace_back(dx, dy);
+        }
+        auto inside = [&](double px, double py, double inset) {
+            int side = 0;
+            for (size_t i = 0; i < quad.size(); ++i) {
+                const auto& [ax, ay] = quad[i];
+                const auto& [bx, by] = quad[(i + 1) % quad.size()];
+                const double dist =
+                    ((bx - ax) * (py - ay) - (by - ay) * (px - ax)) / std::hypot(bx - ax, by - ay);
+                const int s = dist > inset ? 1 : dist < -inset ? -1 : 0;
+                if (s == 0 || (side != 0 && s != side))
+                    return false;
+                side = s;
+            }
+            return true;
+        };
+        const struct Picture {
+            const char* name;
+            std::function<Rgb(int, int)> at;
+        } pictures[] = {{"the view", [&](int x, int y) { return p.frameAt(x, y); }},
+                        {"the page", [&](int x, int y) { return p.pageAt(x, y); }}};
+        for (const Picture& c : pictures) {
+            SCOPED_TRACE(c.name);
+            int cap = 0, box = 0;
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    if (inside(x + 0.5, y + 0.5, 2.5)) {
+                        ++cap;
+                        box += green(c.at(x, y));
+                    }
+                }
+            }
+            EXPECT_GT(cap, 600);
+            EXPECT_EQ(box, 0) << "of " << cap << " pixels inside the cap";
+            // The edges in front stay, up to the cut.
+            const struct {
+                KvGePoint3d onEdge, onFace;
+            } edges[] = {{{-1, -1, -0.3}, {-0.7, -1, -0.3}},
+                         {{-1, -1, h - 0.15}, {-0.7, -1, h - 0.15}},
+                         {{0, -1, -1}, {0, -1, -0.7}}};
+            for (const auto& e : edges) {
+                SCOPED_TRACE(testing::Message()
+                             << e.onEdge.x << ", " << e.onEdge.y << ", " << e.onEdge.z);
+                int ex, ey, fx, fy;
+                pixelOf(e.onEdge, ex, ey);
+                pixelOf(e.onFace, fx, fy);
+                bool drawn = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        drawn = drawn || m.edge(c.at(ex + dx, ey + dy));
+                EXPECT_TRUE(drawn);
+                EXPECT_FALSE(m.edge(c.at(fx, fy)));
+            }
+        }
+    }
 }

@@ -141,19 +141,40 @@ TEST_F(ShellShading, EachFaceOfABoxIsOneColourWhateverTheFileGives) {
         const char* name;
         std::string file;
         bool obj;
+        // When set, the file's cube is hidden and drawn instead as a shell of its corners and
+        // this many points more at its centre that no face uses.
+        int unusedPoints = 0;
     };
     const Case cases[] = {
         {"OBJ with each face's normal at its corners", LmTest::tempPath("shading-normals.obj"),
          true},
         {"OBJ without normals (creases kept)", LmTest::tempPath("shading-plain.obj"), true},
         {"binary STL, vertices welded (creases kept)", LmTest::tempPath("shading-box.stl"), false},
+        {"a shell of many more points than corners (creases kept)",
+         LmTest::tempPath("shading-plain.obj"), true, 400000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KvLmObjImportParams obj;
         KvLmStlImportParams stl;
-        const Shown s = showCorner(
-            imported(c.file, c.obj ? static_cast<const KvLmBaseImportParams&>(obj) : stl));
+        const KvLmDatabaseId id =
+            imported(c.file, c.obj ? static_cast<const KvLmBaseImportParams&>(obj) : stl);
+        if (c.unusedPoints) {
+            KvLmModelPtr m = id.openObject(1)->getModelsIterator().current().openObject(1);
+            m->getEntitiesIterator().current().openObject(1)->setVisibility(
+                KvLmVisibilityDef(false));
+            std::vector<KvGePoint3d> v;
+            for (const auto& p : kShadedCorner)
+                v.emplace_back(p[0], p[1], p[2]);
+            v.resize(v.size() + size_t(c.unusedPoints), KvGePoint3d(0.5, 0.5, 0.5));
+            std::vector<int32_t> f;
+            for (const auto& q : kShadedFace)
+                f.insert(f.end(), {3, q[0], q[1], q[2], 3, q[0], q[2], q[3]});
+            KvLmEntityPtr e = m->appendEntity(u"Points").openObject(1);
+            e->setColor(KvLmColorDef(200, 120, 60));
+            e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+        }
+        const Shown s = showCorner(id);
         KvLmGsImage img;
         ASSERT_EQ(KvLmGsRenderer::renderDevice(s.device, kShadedFrame, kShadedFrame, img), 0);
         std::vector<uint32_t> means;
