@@ -98,6 +98,30 @@ const KvIfc4x2::FactoryEntry* entryNamed(const char* name, size_t length) {
     }
     return nullptr;
 }
+
+// Whether `cls` is among the classes known to answer their query with the instance itself;
+// `add` puts it among them. An open table: a slot once taken keeps its class, every class of
+// the module has a slot of its own (the classes interleave in a read), and past a few probes a
+// class is simply not known.
+bool selfAnswering(const std::type_info* cls, bool add) {
+    constexpr size_t kSlots = 4096;
+    constexpr size_t kProbes = 32;
+    static std::atomic<const std::type_info*> s_known[kSlots];
+    const size_t home = size_t((uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52);
+    for (size_t i = 0; i < kProbes; ++i) {
+        std::atomic<const std::type_info*>& slot = s_known[(home + i) % kSlots];
+        const std::type_info* there = slot.load(std::memory_order_relaxed);
+        if (there == cls)
+            return true;
+        if (!there) {
+            if (!add)
+                return false;
+            if (slot.compare_exchange_strong(there, cls, std::memory_order_relaxed) || there == cls)
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 KvSmartPtr<KvDAI::ApplicationInstance>
@@ -116,11 +140,8 @@ KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
         return result;
     // A class whose query answered with the instance itself answers so again while no class
     // holds an extension (which could answer instead): a read makes millions of instances.
-    static std::atomic<const std::type_info*> s_selfAnswering[4096];
     const std::type_info* cls = &typeid(*created);
-    std::atomic<const std::type_info*>& known =
-        s_selfAnswering[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52];
-    if (known.load(std::memory_order_relaxed) == cls && !KvRxClass::anyExtensions()) {
+    if (selfAnswering(cls, false) && !KvRxClass::anyExtensions()) {
         result.attach(static_cast<KvDAI::ApplicationInstance*>(created.detach()));
         return result;
     }
@@ -128,7 +149,7 @@ KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
     if (!instance)
         throw KvError_NotThatKindOfClass(created->isA(), KvDAI::ApplicationInstance::desc());
     if (instance == created.get() && !KvRxClass::anyExtensions())
-        known.store(cls, std::memory_order_relaxed);
+        selfAnswering(cls, true);
     result.attach(static_cast<KvDAI::ApplicationInstance*>(instance));
     return result;
 }

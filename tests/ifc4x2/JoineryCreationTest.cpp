@@ -231,6 +231,29 @@ TEST_F(JoineryCreation, QueriesClimbTheClassTreeAskingEachLevelForExtensions) {
     IfcBuildingElement::desc()->delX(IfcRoot::desc());
 }
 
+// Once the factory made an instance of each class, it makes every class again without asking any
+// class for an extension while none holds one, whatever the order of the classes.
+TEST_F(JoineryCreation, FactoryAsksNoClassForExtensionsOnceItMadeEachClass) {
+    auto f = factory();
+    auto asked = [] {
+        int64_t sum = 0;
+        for (int i = 0; i < TT::kEntityCount; ++i)
+            sum += TT::kEntities[i].desc()->getXCallCount();
+        return sum;
+    };
+    int64_t afterFirst = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < TT::kEntityCount; ++i) {
+            const SI::EntityRow& row = SI::kEntityRows[i];
+            if (!row.abstract)
+                ASSERT_TRUE(f->createEntityInstance(row.key)) << row.name;
+        }
+        if (round == 0)
+            afterFirst = asked();
+    }
+    EXPECT_EQ(asked(), afterFirst);
+}
+
 // The factory hands on what the instance's query for ApplicationInstance answers: an extension
 // that a class of the chain holds answers instead of the instance, also for a class the factory
 // made before the extension came (and the instance again once it went).

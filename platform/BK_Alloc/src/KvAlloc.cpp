@@ -200,12 +200,17 @@ void freeLarge(void* block) {
     ::munmap(reinterpret_cast<void*>(base), total);
 }
 
+// Carving makes the pages of an area ahead of it in steps of this size, one call a step instead
+// of a fault a page (a small scope makes no more than one step).
+constexpr size_t kMadeStep = size_t(256) << 10;
+
 struct ThreadBulk {
     int depth = 0;
     Area* area = nullptr;
     char* next = nullptr;
     char* end = nullptr;
-    int64_t given = 0; // blocks carved from `area`, not yet in its count
+    char* made = nullptr; // the pages of `area` below are made
+    int64_t given = 0;    // blocks carved from `area`, not yet in its count
 
     // Leaves the current area: its count becomes the blocks still live.
     void leave() {
@@ -213,7 +218,7 @@ struct ThreadBulk {
             return;
         release(area, kHold - given);
         area = nullptr;
-        next = end = nullptr;
+        next = end = made = nullptr;
         given = 0;
     }
     void* carve(size_t size) {
@@ -225,11 +230,24 @@ struct ThreadBulk {
                 return nullptr;
             next = reinterpret_cast<char*>(area) + kAreaHeader;
             end = reinterpret_cast<char*>(area) + kAreaSize;
+            made = reinterpret_cast<char*>(area);
         }
         void* block = next;
         next += size;
+        if (next > made)
+            makePages();
         ++given;
         return block;
+    }
+    // Makes the pages of the next step (or steps) of the area, up to past `next`. Should the
+    // system not make them, they come by faults as before.
+    void makePages() {
+        char* from = made;
+        while (made < next)
+            made += kMadeStep;
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(from, size_t(made - from), MADV_POPULATE_WRITE);
+#endif
     }
 };
 // Initial-exec: the library is loaded with the program, and every allocation reads it.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +145,24 @@ TEST(AllocTest, BulkAreaHeldWhileTheScopeLives) {
         kvrxFree(b);
     }
     EXPECT_EQ(KvAllocTest::bulkAreas(), before);
+}
+
+// The first block carved from an area has the pages after it made with it, not a fault each
+// when they are first written.
+TEST(AllocTest, BulkAreaPagesMadeAheadOfTheCarving) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    KvAllocBulkScope scope;
+    void* block = kvrxAlloc(16);
+    ASSERT_TRUE(KvAllocTest::isBulkBlock(block));
+    const uintptr_t first = uintptr_t(block) & ~uintptr_t(page - 1);
+    const size_t pages = (size_t(64) << 10) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
+    for (size_t i = 0; i < pages; ++i)
+        EXPECT_TRUE(resident[i] & 1) << "page " << i << " after the block's";
+    kvrxFree(block);
 }
 
 // A released area serves the next scope: its blocks are carved again from its start.
