@@ -197,9 +197,9 @@ std::string objPartsFile(int parts, bool materials) {
     return path;
 }
 
-void BM_ObjParts(benchmark::State& state) {
-    kvLmInitialize();
-    const std::string path = objPartsFile(int(state.range(0)), state.range(1) != 0);
+// Imports the OBJ once an iteration (its database removed untimed), range(0) items each; ends
+// the toolkit the caller started.
+void timedObjImports(benchmark::State& state, const std::string& path) {
     KvLmObjImportParams params;
     for (auto _ : state) {
         KvLmDatabaseId db = importPath(path, params);
@@ -209,6 +209,12 @@ void BM_ObjParts(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     kvLmUninitialize();
+}
+
+void BM_ObjParts(benchmark::State& state) {
+    kvLmInitialize();
+    const std::string path = objPartsFile(int(state.range(0)), state.range(1) != 0);
+    timedObjImports(state, path);
 }
 // Parts, materials (0: groups): each count doubled, the time should double with it.
 BENCHMARK(BM_ObjParts)
@@ -245,15 +251,7 @@ std::string objMaterialsFile(int materials) {
 void BM_ObjMaterials(benchmark::State& state) {
     kvLmInitialize();
     const std::string path = objMaterialsFile(int(state.range(0)));
-    KvLmObjImportParams params;
-    for (auto _ : state) {
-        KvLmDatabaseId db = importPath(path, params);
-        state.PauseTiming();
-        kvLmGetFactory().removeDatabase(db);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
-    kvLmUninitialize();
+    timedObjImports(state, path);
 }
 // Materials defined by the library and used once each: each count doubled, the time should
 // double with it (the larger files take the chunked read).

@@ -166,20 +166,25 @@ protected:
         return s.value(QStringLiteral("settings/files/recent")).toStringList();
     }
     // Starts the program on the display with `file`, in the temporary folder; its window.
-    xcb_window_t startViewer(QProcess& viewer, Client& client, const QString& display,
-                             const QString& file) {
+    // The program's environment: the display, its own settings folder.
+    QProcessEnvironment viewerEnvironment(const QString& display) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
 #if defined(__SANITIZE_ADDRESS__)
-        // (The slow unwinder, as in the test above, for what the xcb platform keeps.)
+        // What the xcb platform's libraries keep until exit is traced to Qt (and suppressed)
+        // only by the slow unwinder: the fast one stops in code without frame pointers.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
                        QStringLiteral("fast_unwind_on_malloc=0"));
 #endif
-        viewer.setProcessEnvironment(env);
+        return env;
+    }
+    xcb_window_t startViewer(QProcess& viewer, Client& client, const QString& display,
+                             const QString& file) {
+        viewer.setProcessEnvironment(viewerEnvironment(display));
         viewer.setWorkingDirectory(m_tmp.path());
         viewer.setProcessChannelMode(QProcess::MergedChannels);
         viewer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/KestrelViewer"),
@@ -220,19 +225,7 @@ TEST_F(ProcessTest, ClosingTheWindowEndsTheProgramInOrderWithStatusZero) {
         writeSettings();
         const QString file = writeLargeStl(c.triangles);
         QProcess viewer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), server.display());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
-#if defined(__SANITIZE_ADDRESS__)
-        // What the xcb platform's libraries keep until exit is traced to Qt (and suppressed)
-        // only by the slow unwinder: the fast one stops in code without frame pointers.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
-                       QStringLiteral("fast_unwind_on_malloc=0"));
-#endif
-        viewer.setProcessEnvironment(env);
+        viewer.setProcessEnvironment(viewerEnvironment(server.display()));
         viewer.setProcessChannelMode(QProcess::MergedChannels);
         viewer.start(program, {file});
         ASSERT_TRUE(viewer.waitForStarted(10000));
