@@ -99,16 +99,25 @@ bool framed(KestrelViewerMainWindow& w) {
            KvLmGsRenderer::getLastFrameTime(v->deviceId()) > 0;
 }
 
+// A shown 1280x800 window opening `file`, until it is idle with its frame drawn: the probe's
+// longest stall meanwhile; `clock` runs from the open on.
+std::unique_ptr<KestrelViewerMainWindow> openUntilFramed(const std::string& file, Probe& probe,
+                                                         QElapsedTimer& clock, qint64& stall) {
+    auto window = std::make_unique<KestrelViewerMainWindow>(0, nullptr);
+    window->resize(1280, 800);
+    window->show();
+    clock.start();
+    window->openFilePath(QString::fromStdString(file));
+    stall = probe.run([&] { return idle(*window) && framed(*window); });
+    return window;
+}
+
 void BM_LoadRedrawAndExitOfABigMesh(benchmark::State& state) {
     for (auto _ : state) {
-        auto window = std::make_unique<KestrelViewerMainWindow>(0, nullptr);
-        window->resize(1280, 800);
-        window->show();
         Probe probe;
         QElapsedTimer clock;
-        clock.start();
-        window->openFilePath(QString::fromStdString(g_stl));
-        const qint64 loadStall = probe.run([&] { return idle(*window) && framed(*window); });
+        qint64 loadStall = 0;
+        auto window = openUntilFramed(g_stl, probe, clock, loadStall);
         const double loaded = clock.elapsed();
         KvLmUIBaseView* view = window->activeView();
         if (!view) {
@@ -171,14 +180,10 @@ std::string groupsFile(int groups) {
 void BM_LoadOfAnObjOfManyGroups(benchmark::State& state) {
     const std::string file = groupsFile(int(state.range(0)));
     for (auto _ : state) {
-        auto window = std::make_unique<KestrelViewerMainWindow>(0, nullptr);
-        window->resize(1280, 800);
-        window->show();
         Probe probe;
         QElapsedTimer clock;
-        clock.start();
-        window->openFilePath(QString::fromStdString(file));
-        qint64 stall = probe.run([&] { return idle(*window) && framed(*window); });
+        qint64 stall = 0;
+        auto window = openUntilFramed(file, probe, clock, stall);
         const double loaded = clock.elapsed();
         if (!window->activeView()) {
             state.SkipWithError("the OBJ did not open");
