@@ -68,7 +68,8 @@ public:
     static void releaseDevice(const KvLmGsDeviceId& device);
 
     /// Makes what the first frames of the database's shells need (their triangles, shading,
-    /// edges and, for big ones, their simplified forms) on the import threads, for a caller
+    /// edges and, for big ones, their simplified forms) on the import threads, and the bounds of
+    /// its models (what the first camera fits) on the calling thread, for a caller
     /// that is about to show the database and still owns it (the viewer's worker after a load).
     /// Frames made afterwards are the same as without. Stops early when `cancel` is set.
     /// 0; 12 when the database is gone.

@@ -7,6 +7,7 @@
 #include "LmGsText.h"
 #include "LmQt.h"
 
+#include "../LmSceneBounds.h"
 #include "../LmStore.h"
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
@@ -858,6 +859,10 @@ int32_t KvLmGsRenderer::prepareDatabase(const KvLmDatabaseId& database,
     if (!db)
         return KvLmResult::kNullInterface;
     prepareShells(db, 0, cancel);
+    // The models' bounds, which the first frame's camera asks for (a walk of every entity).
+    for (const LmStore::NodePtr& child : db->children)
+        if (child->kind == LmStore::Kind::kModel && !(cancel && cancel->load()))
+            LmScene::modelBounds(child.get());
     return KvLmResult::kOk;
 }
 
