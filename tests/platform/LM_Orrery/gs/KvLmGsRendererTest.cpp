@@ -360,6 +360,8 @@ TEST_F(KvLmGsRendererTest, PngFilesHoldEveryPixelAsDrawn) {
         }
         EXPECT_EQ(wrong, 0u);
     }
+    // A device that takes no bytes: the picture is not written, and that is told.
+    EXPECT_EQ(KvLmGsImage(64, 64).savePng(KvString(u"/dev/full")), KvLmResult::kWriteError);
 }
 
 TEST_F(KvLmGsRendererTest, ViewDeviceAndDatabaseMembersReachTheRenderer) {
