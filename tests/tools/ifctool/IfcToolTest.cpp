@@ -292,7 +292,7 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
         {"an enumeration item IFC4X2 does not have",
          {"copy", dir + "/item.ifc", out},
          2,
-         {"warning #1 line 8 col 63 attr 9: unknown enumeration item .NOSUCHITEM."},
+         {"warning #1 line 8 col 51 attr 9: unknown enumeration item .NOSUCHITEM."},
          "ifctool: wrote " + out +
              " with losses: 1 instances, 1 value or record of the input left out or changed "
              "(reported above)",

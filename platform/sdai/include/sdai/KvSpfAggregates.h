@@ -79,7 +79,7 @@ inline bool dollarMember(KvSpfFilerBase* filer, KvSpfReadHelper* helper, bool no
         filer->failRead("expected \",\" between aggregate members");
     if (!helper->skipUntilRet('$'))
         return false;
-    filer->lost("\"$\" as an aggregate member dropped");
+    filer->valueProblem("\"$\" as an aggregate member dropped", true);
     return true;
 }
 

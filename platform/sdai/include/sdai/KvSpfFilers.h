@@ -131,6 +131,7 @@ public:
     [[noreturn]] void failRead(const char* message) override;
     void diagnostic(const char* message) override;
     void lost(const char* message) override;
+    void valueProblem(const char* message, bool lost) override;
     KvSpfReadHelper* readHelper() override;
     bool skipUntilRet(char c) override;
     bool readPlainMembers(const int*& members, int32_t& count) override;
@@ -159,6 +160,8 @@ public:
 
     /// A warning at the current position; `lost` when the value is left out or changed.
     void warn(const std::string& message, bool lost = false);
+    /// The same at `at`, a place in the record.
+    void warnAt(const char* at, const std::string& message, bool lost);
     /// Throws KvSpfError at the current position.
     [[noreturn]] void fail(const std::string& message) const;
 
@@ -215,6 +218,8 @@ private:
     KvSpfSink* m_sink;
     int32_t m_depth = 0;
     int32_t m_attribute = 1;
+    // Where the value read last begins: a parameter or member after its blanks, or a "$" member.
+    const char* m_value = nullptr;
     bool m_checksRules = false;
     std::vector<const char*> m_starts;
     std::vector<KvSpfPlainList> m_plainLists;
