@@ -896,9 +896,10 @@ void KvSpfReadFiler::selectValue(Select& value) {
             return;
         }
         if (!value.setHandle(id) && !m_checksRules)
-            warnAt(at, "instance #" + std::to_string(id.stub()->instanceNumber()) +
-                     " is none of the select's alternatives",
-                 true);
+            warnAt(at,
+                   "instance #" + std::to_string(id.stub()->instanceNumber()) +
+                       " is none of the select's alternatives",
+                   true);
         return;
     }
     const char* start = m_p;
