@@ -179,7 +179,8 @@ TEST_F(JoinerySpfRules, EachRuleHasAValidAndAnInvalidFile) {
 }
 
 // A written record that lost a value names the attribute and says what the loss leaves under
-// the rules: a required reference written as $, a SET left under its lower bound.
+// the rules: a required reference written as $, a SET left under its lower bound. A write has
+// no line and column: each problem names the record's entity as the file does.
 TEST_F(JoinerySpfRules, AWriteThatLosesSaysWhatTheRecordBreaksNow) {
     Read r = read(rulesFile("pass-types.ifc"));
     ASSERT_TRUE(r.result.problems.empty());
@@ -191,30 +192,33 @@ TEST_F(JoinerySpfRules, AWriteThatLosesSaysWhatTheRecordBreaksNow) {
     ASSERT_TRUE(KvDAI::KvSpfWriter().write(*r.model, out, problems));
     std::vector<std::string> lines;
     for (const KvDAI::KvSpfProblem& p : problems)
-        lines.push_back("#" + std::to_string(p.record) + " " + std::to_string(p.attribute) +
-                        (p.lost ? " lost: " : ": ") + p.message);
+        lines.push_back("#" + std::to_string(p.record) + " " + p.entity + " " +
+                        std::to_string(p.attribute) + (p.lost ? " lost: " : ": ") + p.message);
+    const char* const gone = "an instance no longer in the model";
     EXPECT_EQ(lines,
               (std::vector<std::string>{
-                  "#3 1 lost: reference to #1, an instance no longer in the model, written as $ "
-                  "(attribute Location)",
-                  "#3 1: attribute Location is required and written as $",
-                  "#5 1 lost: aggregate member left out: an instance no longer in the model #1 "
-                  "(attribute Points)",
-                  "#5 1: attribute Points written with 1 member, fewer than its lower bound 2",
-                  "#7 1 lost: aggregate member left out: an instance no longer in the model #6 "
-                  "(attribute Units)",
-                  "#7 1: attribute Units written with 0 members, fewer than its lower bound 1",
-                  "#8 1 lost: reference to #1, an instance no longer in the model, written as $ "
-                  "(attribute VertexGeometry)",
-                  "#8 1: attribute VertexGeometry is required and written as $",
-                  "#9 3 lost: aggregate member left out: an instance no longer in the model #1 "
-                  "(attribute ControlPointsList)",
-                  "#9 3 lost: aggregate member left out: an instance no longer in the model #1 "
-                  "(attribute ControlPointsList)",
-                  "#9 3: attribute ControlPointsList member 1 written with 1 member, fewer than "
-                  "its lower bound 2",
-                  "#9 3: attribute ControlPointsList member 2 written with 1 member, fewer than "
-                  "its lower bound 2"}))
+                  "#3 IFCAXIS2PLACEMENT3D 1 lost: reference to #1, " + std::string(gone) +
+                      ", written as $ (attribute Location)",
+                  "#3 IFCAXIS2PLACEMENT3D 1: attribute Location is required and written as $",
+                  "#5 IFCPOLYLINE 1 lost: aggregate member left out: " + std::string(gone) +
+                      " #1 (attribute Points)",
+                  "#5 IFCPOLYLINE 1: attribute Points written with 1 member, fewer than its lower "
+                  "bound 2",
+                  "#7 IFCUNITASSIGNMENT 1 lost: aggregate member left out: " + std::string(gone) +
+                      " #6 (attribute Units)",
+                  "#7 IFCUNITASSIGNMENT 1: attribute Units written with 0 members, fewer than its "
+                  "lower bound 1",
+                  "#8 IFCVERTEXPOINT 1 lost: reference to #1, " + std::string(gone) +
+                      ", written as $ (attribute VertexGeometry)",
+                  "#8 IFCVERTEXPOINT 1: attribute VertexGeometry is required and written as $",
+                  "#9 IFCBSPLINESURFACEWITHKNOTS 3 lost: aggregate member left out: " +
+                      std::string(gone) + " #1 (attribute ControlPointsList)",
+                  "#9 IFCBSPLINESURFACEWITHKNOTS 3 lost: aggregate member left out: " +
+                      std::string(gone) + " #1 (attribute ControlPointsList)",
+                  "#9 IFCBSPLINESURFACEWITHKNOTS 3: attribute ControlPointsList member 1 written "
+                  "with 1 member, fewer than its lower bound 2",
+                  "#9 IFCBSPLINESURFACEWITHKNOTS 3: attribute ControlPointsList member 2 written "
+                  "with 1 member, fewer than its lower bound 2"}))
         << out;
 }
 

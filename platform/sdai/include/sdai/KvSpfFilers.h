@@ -35,7 +35,9 @@ private:
 
 /// One problem of a read or write: the record's instance number (0 outside a record), line and
 /// column (1-based; 0 when unknown), the parameter (0 when not in one) and the message. `lost`:
-/// a warning about a value (or text) that the read or the write left out or changed.
+/// a warning about a value (or text) that the read or the write left out or changed. A write
+/// has no line and column: its problems in a record name the record's entity instead, as the
+/// file names it ("IFCWALL").
 struct SDAI_EXPORT KvSpfProblem {
     bool error = false;
     bool lost = false;
@@ -44,6 +46,7 @@ struct SDAI_EXPORT KvSpfProblem {
     int64_t column = 0;
     int32_t attribute = 0;
     std::string message;
+    std::string entity;
 };
 
 /// Where the filers put their warnings.
