@@ -80,7 +80,7 @@ TEST_F(JoinerySpfRules, EachRuleHasAValidAndAnInvalidFile) {
           {4, 4, 11, 45, "attribute CoordIndex member 2 has 4 members, more than its upper bound 3",
            false},
           {7, 2, 14, 23, "attribute Trim1 has 3 members, more than its upper bound 2", false},
-          {10, 3, 17, 49, "duplicate SET members dropped", false},
+          {10, 3, 17, 42, "duplicate SET members dropped", false},
           {10, 3, 17, 42, "attribute Profiles has 1 member, fewer than its lower bound 2", false},
           {12, 9, 19, 60, "attribute OffsetValues has 1 member, not the 2 of its ARRAY [1:2]",
            false},
@@ -411,7 +411,8 @@ TEST_F(JoinerySpfRules, TheCheckFromTheParametersFoundReportsWhatAWalkReports) {
 // Each problem about a value names its record and parameter, and the line and column where the
 // value begins (found here in the text by the value's own token, after blanks, line feeds and a
 // comment before it): unknown enumeration items, unset integers, values of the wrong type, of an
-// unknown select type or out of range, "$" members, references of the wrong kind or to nothing.
+// unknown select type or out of range, "$" members, references of the wrong kind or to nothing,
+// a SET's duplicate members (at the SET).
 TEST_F(JoinerySpfRules, ValueProblemsPointWhereTheValueBegins) {
     struct Case {
         const char* name;
@@ -467,6 +468,11 @@ TEST_F(JoinerySpfRules, ValueProblemsPointWhereTheValueBegins) {
          "lost", "reference to missing instance #99"},
         {"a value where \"*\" belongs", "", "#9=IFCSIUNIT(\n 5,.LENGTHUNIT.,$,.METRE.);", "5", 1,
          "lost", "attribute Dimensions is derived and given as 5"},
+        {"duplicate SET members",
+         "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCSIUNIT(*,.TIMEUNIT.,$,.SECOND.);\n"
+         "#3=IFCDERIVEDUNITELEMENT(#1,1);\n#4=IFCDERIVEDUNITELEMENT(#2,-1);",
+         "#9=IFCDERIVEDUNIT(/* e */\n (#3,#4,#3),.LINEARVELOCITYUNIT.,$);", "(#3,#4,#3)", 1,
+         "warning", "duplicate SET members dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

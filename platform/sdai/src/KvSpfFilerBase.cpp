@@ -48,6 +48,9 @@ void KvSpfFilerBase::valueProblem(const char* message, bool lost) {
     else
         diagnostic(message);
 }
+void KvSpfFilerBase::aggregateProblem(const char* message, bool lost) {
+    valueProblem(message, lost);
+}
 bool KvSpfFilerBase::checksRules() const {
     return false;
 }

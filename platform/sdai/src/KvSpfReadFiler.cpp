@@ -340,7 +340,7 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_end = m_file.data() + end;
     m_depth = 0;
     m_attribute = 1;
-    m_value = m_p;
+    m_value = m_aggregate = m_p;
     if (m_checksRules) {
         m_starts.clear();
         m_starts.push_back(m_p);
@@ -381,6 +381,9 @@ void KvSpfReadFiler::lost(const char* message) {
 }
 void KvSpfReadFiler::valueProblem(const char* message, bool lost) {
     warnAt(m_value, message, lost);
+}
+void KvSpfReadFiler::aggregateProblem(const char* message, bool lost) {
+    warnAt(m_aggregate, message, lost);
 }
 
 std::string KvSpfReadFiler::describeNext() const {
@@ -471,6 +474,8 @@ bool KvSpfReadFiler::skipUntilRet(char c) {
     if (m_p < m_end && *m_p == c) {
         if (c == '$') // a "$" member
             m_value = m_p;
+        else if (c == '(' && m_depth == 0)
+            m_aggregate = m_p;
         ++m_p;
         if (c == ')')
             --m_depth;

@@ -288,6 +288,8 @@ TEST_F(KvSpfReadFilerTest, AChangedValueIsReportedWhereItBegins) {
     KvDAIObjectId id;
     List<int> list;
     List<KvDAIObjectId> references;
+    SetBounded<int, 1, 2> bounded;
+    Set<KvDAIObjectId> set;
     const Case cases[] = {
         {"the unset integer", " /* n */\n 2147483647", "2147483647",
          [&](KvSpfReadFiler& f) { f.rdInt(n, false, false); },
@@ -306,6 +308,12 @@ TEST_F(KvSpfReadFilerTest, AChangedValueIsReportedWhereItBegins) {
          "\"$\" as an aggregate member dropped"},
         {"a missing instance", "  #99", "#99", [&](KvSpfReadFiler& f) { f.rdReference(id, false); },
          "reference to missing instance #99"},
+        {"a SET past its bound", " /* s */ (3,\n1,2)", "(3",
+         [&](KvSpfReadFiler& f) { rdAggrUnordered<int>(&f, bounded, false, false); },
+         "SET holds 3 members, more than its upper bound 2"},
+        {"duplicate SET members", "\n(#2,#1,\n#2)", "(#2",
+         [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, set, false, false); },
+         "duplicate SET members dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

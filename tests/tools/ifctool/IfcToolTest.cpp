@@ -234,7 +234,7 @@ TEST_F(IfcToolFiles, CheckNamesEachProblemInFileOrder) {
     const Result fine = run({"check", fixture});
     EXPECT_EQ(fine.code, 0);
     EXPECT_EQ(lines(fine.out)[0],
-              "warning #18 line 23 col 33 attr 1: duplicate SET members dropped");
+              "warning #18 line 23 col 20 attr 1: duplicate SET members dropped");
 }
 
 TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {

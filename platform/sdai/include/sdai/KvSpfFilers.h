@@ -135,6 +135,7 @@ public:
     void diagnostic(const char* message) override;
     void lost(const char* message) override;
     void valueProblem(const char* message, bool lost) override;
+    void aggregateProblem(const char* message, bool lost) override;
     KvSpfReadHelper* readHelper() override;
     bool skipUntilRet(char c) override;
     bool readPlainMembers(const int*& members, int32_t& count) override;
@@ -223,6 +224,8 @@ private:
     int32_t m_attribute = 1;
     // Where the value read last begins: a parameter or member after its blanks, or a "$" member.
     const char* m_value = nullptr;
+    // Where the aggregate parameter read last begins: its "(".
+    const char* m_aggregate = nullptr;
     bool m_checksRules = false;
     std::vector<const char*> m_starts;
     std::vector<KvSpfPlainList> m_plainLists;
