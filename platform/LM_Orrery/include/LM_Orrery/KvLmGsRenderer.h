@@ -48,7 +48,8 @@ public:
     static int32_t framesInFlight(const KvLmGsDeviceId& device);
     /// How many of the device's frames a newer one replaced before they were done.
     static int64_t droppedFrames(const KvLmGsDeviceId& device);
-    /// Stops the frame thread (frames being drawn are dropped); kvLmUninitialize calls it.
+    /// Stops the frame thread (frames being drawn are dropped, and so are those being recorded
+    /// a part at a time); kvLmUninitialize calls it.
     static void finishFrames();
     /// The last frame updateDevice drew; false (image untouched) when there is none.
     static bool getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image);

@@ -811,6 +811,22 @@ int64_t KvLmGsRenderer::droppedFrames(const KvLmGsDeviceId& device) {
 }
 
 void KvLmGsRenderer::finishFrames() {
+    // Frames being recorded a part at a time let go of the scene now, though their next parts
+    // still wait in the event loop (which drops them when the application ends).
+    std::vector<std::shared_ptr<FrameJob>> recording;
+    withState([&](State& st) {
+        st.forEachDevice([&](uint64_t, DeviceState& ds) {
+            auto job = std::static_pointer_cast<FrameJob>(ds.inFlight);
+            if (job && job->recorder) {
+                recording.push_back(job);
+                ds.inFlight = nullptr;
+            }
+        });
+    });
+    for (const std::shared_ptr<FrameJob>& job : recording) {
+        job->recorder.reset();
+        job->watch.reset();
+    }
     FrameThread::instance().stop();
 }
 
