@@ -46,6 +46,9 @@ public:
     static int32_t updateDevice(const KvLmGsDeviceId& device);
     /// 1 while a frame of the device is being drawn on the frame thread, else 0.
     static int32_t framesInFlight(const KvLmGsDeviceId& device);
+    /// Whether the device's newest frame went to the frame thread (a big frame), without
+    /// waiting for it: a camera animation of such a device would show none of its steps.
+    static bool drawsOnFrameThread(const KvLmGsDeviceId& device);
     /// How many of the device's frames a newer one replaced before they were done.
     static int64_t droppedFrames(const KvLmGsDeviceId& device);
     /// Stops the frame thread (frames being drawn are dropped); kvLmUninitialize calls it.

@@ -161,6 +161,9 @@ TriangleBins::TriangleBins(Impl& d, Batch& b, const KvLmRasterStyle& style,
 
 void TriangleBins::binChunk(uint32_t ci) {
     Impl& d = m_d;
+    // (A chunk left out keeps the empty bins startBins gave it.)
+    if (d.cancelled())
+        return;
     Batch& b = m_b;
     const KvLmRasterStyle& style = m_style;
     const KvLmRasterMesh& mesh = m_mesh;
@@ -297,8 +300,16 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
                                ? averagedNormals(mesh, ownNormals)
                                : mesh.normals;
     d.vertexStage(style, mesh.positions, mesh.vertexCount, normals, mesh.vertexColors, mesh.uvs, b);
+    if (d.cancelled()) {
+        d.keep(std::move(batch));
+        return;
+    }
     TriangleBins bins(d, b, style, mesh, normals, sides);
     d.forChunks(bins.chunks, [&](uint32_t ci) { bins.binChunk(ci); });
+    if (d.cancelled()) {
+        d.keep(std::move(batch));
+        return;
+    }
     bins.clipAll();
     // A solid cut by a plane shows the cut where its inside shows.
     if (style.fillBackFaces && b.fillFaces && d.planeCount > 0 &&

@@ -581,11 +581,16 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
             if (ds) {
                 ds->inFlight = job;
                 ds->inFlightLevel = level;
+                ds->onFrameThread = true;
             }
         });
         FrameThread::instance().submit(job);
         return KvLmResult::kOk;
     }
+    withDeviceState(device.serial(), [](DeviceState* ds) {
+        if (ds)
+            ds->onFrameThread = false;
+    });
     // Drawn into the picture the frame before last had (its memory reused), which then takes
     // the device's last frame in exchange.
     static thread_local KvLmGsImage spare;
@@ -600,6 +605,11 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
 int32_t KvLmGsRenderer::framesInFlight(const KvLmGsDeviceId& device) {
     return withDeviceState(
         device.serial(), [](const DeviceState* ds) { return ds && ds->inFlight ? 1 : 0; });
+}
+
+bool KvLmGsRenderer::drawsOnFrameThread(const KvLmGsDeviceId& device) {
+    return withDeviceState(
+        device.serial(), [](const DeviceState* ds) { return ds && ds->onFrameThread; });
 }
 
 int64_t KvLmGsRenderer::droppedFrames(const KvLmGsDeviceId& device) {
