@@ -46,8 +46,9 @@ public:
     static int32_t updateDevice(const KvLmGsDeviceId& device);
     /// 1 while a frame of the device is being drawn on the frame thread, else 0.
     static int32_t framesInFlight(const KvLmGsDeviceId& device);
-    /// Whether the device's newest frame went to the frame thread (a big frame), without
-    /// waiting for it: a camera animation of such a device would show none of its steps.
+    /// Whether the device's frames, asked for from the GUI thread, are drawn on the frame thread
+    /// (its newest frame is a big one), without waiting for a frame: a camera animation of such
+    /// a device would show none of its steps.
     static bool drawsOnFrameThread(const KvLmGsDeviceId& device);
     /// How many of the device's frames a newer one replaced before they were done.
     static int64_t droppedFrames(const KvLmGsDeviceId& device);

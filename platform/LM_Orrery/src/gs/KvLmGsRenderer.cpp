@@ -571,7 +571,12 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     int32_t rc = recordFrame(dev, KvLmGsViewId(), w, h, qualityOfLevel(level), job->frame);
     if (rc != KvLmResult::kOk)
         return rc;
-    if (!job->frame.borrows && job->frame.primitives >= kOwnThreadFrom && ownThreadAllowed()) {
+    const bool big = !job->frame.borrows && job->frame.primitives >= kOwnThreadFrom;
+    withDeviceState(device.serial(), [big](DeviceState* ds) {
+        if (ds)
+            ds->bigFrames = big;
+    });
+    if (big && ownThreadAllowed()) {
         job->device = device.serial();
         job->generation = generation;
         job->level = level;
@@ -581,16 +586,11 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
             if (ds) {
                 ds->inFlight = job;
                 ds->inFlightLevel = level;
-                ds->onFrameThread = true;
             }
         });
         FrameThread::instance().submit(job);
         return KvLmResult::kOk;
     }
-    withDeviceState(device.serial(), [](DeviceState* ds) {
-        if (ds)
-            ds->onFrameThread = false;
-    });
     // Drawn into the picture the frame before last had (its memory reused), which then takes
     // the device's last frame in exchange.
     static thread_local KvLmGsImage spare;
@@ -609,7 +609,8 @@ int32_t KvLmGsRenderer::framesInFlight(const KvLmGsDeviceId& device) {
 
 bool KvLmGsRenderer::drawsOnFrameThread(const KvLmGsDeviceId& device) {
     return withDeviceState(
-        device.serial(), [](const DeviceState* ds) { return ds && ds->onFrameThread; });
+               device.serial(), [](const DeviceState* ds) { return ds && ds->bigFrames; }) &&
+           ownThreadAllowed();
 }
 
 int64_t KvLmGsRenderer::droppedFrames(const KvLmGsDeviceId& device) {
