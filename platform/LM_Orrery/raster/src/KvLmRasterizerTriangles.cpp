@@ -161,9 +161,6 @@ TriangleBins::TriangleBins(Impl& d, Batch& b, const KvLmRasterStyle& style,
 
 void TriangleBins::binChunk(uint32_t ci) {
     Impl& d = m_d;
-    // (A chunk left out keeps the empty bins startBins gave it.)
-    if (d.cancelled())
-        return;
     Batch& b = m_b;
     const KvLmRasterStyle& style = m_style;
     const KvLmRasterMesh& mesh = m_mesh;
@@ -305,7 +302,11 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
         return;
     }
     TriangleBins bins(d, b, style, mesh, normals, sides);
-    d.forChunks(bins.chunks, [&](uint32_t ci) { bins.binChunk(ci); });
+    // (A chunk left out keeps the empty bins startBins gave it.)
+    d.forChunks(bins.chunks, [&](uint32_t ci) {
+        if (!d.cancelled())
+            bins.binChunk(ci);
+    });
     if (d.cancelled()) {
         d.keep(std::move(batch));
         return;
