@@ -91,6 +91,52 @@ TEST_F(ShellFixture, ABigFrameIsDrawnOffTheGuiThreadAndANewerOneReplacesIt) {
     EXPECT_EQ(KvLmGsRenderer::droppedFrames(device), dropped + 1);
 }
 
+// A camera move of a big model goes to its end at once: its steps' frames would each replace
+// the one before and none would show. The view is at the move's end as the call returns, and
+// the event loop draws one frame for it. At a fixed frame rate the steps are quick frames and
+// the move is animated.
+TEST_F(ShellFixture, ACameraMoveOfABigModelGoesToItsEndAtOnceUnlessAtAFixedFrameRate) {
+    KvLmUIBaseView* view = openAndWait(writeLargeStl(1500000));
+    ASSERT_NE(view, nullptr);
+    const KvLmGsDeviceId device = view->deviceId();
+    KvLmGsDevicePtr dev = device.openObject(1);
+    ASSERT_FALSE(dev.isNull());
+    KvLmGsImage first;
+    ASSERT_TRUE(KvLmGsRenderer::getLastFrame(device, first));
+    ASSERT_TRUE(KvLmGsRenderer::drawsOnFrameThread(device));
+    struct Case {
+        const char* name;
+        bool fixedRate;
+    };
+    for (const Case& c : {Case{"free frame rate", false}, Case{"fixed frame rate", true}}) {
+        SCOPED_TRACE(c.name);
+        PerformanceParams params = view->performanceParams();
+        params.fixedFrameRate = c.fixedRate;
+        view->setPerformanceParams(params);
+        // Zoomed in (a step without animation), then back to the extents (a move that
+        // animates).
+        view->runNavigationAction(3);
+        const KvLmViewCamera zoomed = view->openActiveView()->getCamera();
+        const int64_t updates = dev->getCounters().m_updates;
+        view->runNavigationAction(6);
+        const KvLmViewCamera atCall = view->openActiveView()->getCamera();
+        for (int i = 0; i < 40; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            KvLmGsImage shown;
+            KvLmGsRenderer::getLastFrame(device, shown);
+        }
+        const KvLmViewCamera fitted = view->openActiveView()->getCamera();
+        EXPECT_NE(fitted, zoomed);
+        if (c.fixedRate) {
+            EXPECT_EQ(atCall, zoomed) << "the move is animated";
+            EXPECT_GT(dev->getCounters().m_updates, updates + 2) << "a frame per step";
+        } else {
+            EXPECT_EQ(atCall, fitted);
+            EXPECT_LE(dev->getCounters().m_updates, updates + 2) << "no frame per step";
+        }
+    }
+}
+
 // A model of many small parts (an OBJ of one triangle per group) costs little to draw by its
 // triangles but much by its calls: its frames too are drawn off the GUI thread.
 TEST_F(ShellFixture, AFrameOfManySmallPartsIsDrawnOffTheGuiThread) {

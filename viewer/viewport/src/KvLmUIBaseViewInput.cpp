@@ -176,6 +176,14 @@ void KvLmUIBaseView::retargetSelectDragger(const KvLmGsViewId& viewId, bool esca
 bool KvLmUIBaseView::startAnimation(KvLmAnimation* animation) {
     if (!animation)
         return false;
+    // A big model's frames are drawn off this thread, each one replacing the one before: the
+    // steps of a camera move would all be dropped, so the move goes to its end at once (at a
+    // fixed frame rate the steps are quick frames, which show).
+    if (animation->isRunning() && animation->kind() == 1 && !m_performanceParams.fixedFrameRate &&
+        KvLmGsRenderer::drawsOnFrameThread(m_deviceId)) {
+        animation->reset();
+        return false;
+    }
     if (!animation->isRunning() && !animation->start())
         return false;
     m_currentAnimation = animation;

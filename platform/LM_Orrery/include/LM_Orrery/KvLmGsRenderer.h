@@ -46,6 +46,10 @@ public:
     static int32_t updateDevice(const KvLmGsDeviceId& device);
     /// 1 while a frame of the device is being drawn on the frame thread, else 0.
     static int32_t framesInFlight(const KvLmGsDeviceId& device);
+    /// Whether the device's frames, asked for from the GUI thread, are drawn on the frame thread
+    /// (its newest frame is a big one), without waiting for a frame: a camera animation of such
+    /// a device would show none of its steps.
+    static bool drawsOnFrameThread(const KvLmGsDeviceId& device);
     /// How many of the device's frames a newer one replaced before they were done.
     static int64_t droppedFrames(const KvLmGsDeviceId& device);
     /// Stops the frame thread (frames being drawn are dropped, and so are those being recorded

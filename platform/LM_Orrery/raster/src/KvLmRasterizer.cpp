@@ -164,6 +164,7 @@ void KvLmRasterizer::begin(KvLmRasterFrame& frame) {
     d.width = frame.width();
     d.height = frame.height();
     d.bands = (d.height + kBandHeight - 1) / kBandHeight;
+    d.cancel = nullptr;
     d.recycle();
     d.resetState();
 }
@@ -625,6 +626,13 @@ void KvLmRasterizer::Impl::rasterEntries(const Batch& b, uint32_t band, int y0, 
 void KvLmRasterizer::finish() {
     Impl& d = *m_impl;
     if (d.frame && d.bands != 0)
-        d.pool->parallelFor(uint32_t(d.bands), [&](uint32_t band) { d.rasterBand(band); });
+        d.pool->parallelFor(uint32_t(d.bands), [&](uint32_t band) {
+            if (!d.cancelled())
+                d.rasterBand(band);
+        });
     d.recycle();
+}
+
+void KvLmRasterizer::setCancelFlag(const std::atomic<bool>* cancel) {
+    m_impl->cancel = cancel;
 }

@@ -365,6 +365,8 @@ inline void fetchAhead(const SVert* verts, const uint32_t* e, uint32_t i, uint32
 
 struct KvLmRasterizer::Impl {
     KvLmRasterThreadPool* pool = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
     KvLmRasterFrame* frame = nullptr;
     int width = 0;
     int height = 0;

@@ -106,6 +106,8 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     std::vector<std::vector<size_t>> clippedEntries(chunks);
     constexpr uint32_t kOwnEnds = ~0u;
     auto work = [&](uint32_t ci) {
+        if (d.cancelled())
+            return;
         const uint32_t e = std::min(segmentCount, (ci + 1) * chunk);
         std::vector<BinItem>& items = scratch().items;
         items.clear();

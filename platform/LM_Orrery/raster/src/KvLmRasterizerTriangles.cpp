@@ -297,8 +297,20 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
                                ? averagedNormals(mesh, ownNormals)
                                : mesh.normals;
     d.vertexStage(style, mesh.positions, mesh.vertexCount, normals, mesh.vertexColors, mesh.uvs, b);
+    if (d.cancelled()) {
+        d.keep(std::move(batch));
+        return;
+    }
     TriangleBins bins(d, b, style, mesh, normals, sides);
-    d.forChunks(bins.chunks, [&](uint32_t ci) { bins.binChunk(ci); });
+    // (A chunk left out keeps the empty bins startBins gave it.)
+    d.forChunks(bins.chunks, [&](uint32_t ci) {
+        if (!d.cancelled())
+            bins.binChunk(ci);
+    });
+    if (d.cancelled()) {
+        d.keep(std::move(batch));
+        return;
+    }
     bins.clipAll();
     // A solid cut by a plane shows the cut where its inside shows.
     if (style.fillBackFaces && b.fillFaces && d.planeCount > 0 &&

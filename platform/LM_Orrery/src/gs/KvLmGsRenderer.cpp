@@ -780,7 +780,12 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     int32_t rc = recordFrame(dev, KvLmGsViewId(), w, h, qualityOfLevel(level), job->frame);
     if (rc != KvLmResult::kOk)
         return rc;
-    if (!job->frame.borrows && job->frame.primitives >= kOwnThreadFrom && ownThreadAllowed()) {
+    const bool big = !job->frame.borrows && job->frame.primitives >= kOwnThreadFrom;
+    withDeviceState(device.serial(), [big](DeviceState* ds) {
+        if (ds)
+            ds->bigFrames = big;
+    });
+    if (big && ownThreadAllowed()) {
         job->device = device.serial();
         job->generation = generation;
         job->level = level;
@@ -802,6 +807,12 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
 int32_t KvLmGsRenderer::framesInFlight(const KvLmGsDeviceId& device) {
     return withDeviceState(
         device.serial(), [](const DeviceState* ds) { return ds && ds->inFlight ? 1 : 0; });
+}
+
+bool KvLmGsRenderer::drawsOnFrameThread(const KvLmGsDeviceId& device) {
+    return withDeviceState(
+               device.serial(), [](const DeviceState* ds) { return ds && ds->bigFrames; }) &&
+           ownThreadAllowed();
 }
 
 int64_t KvLmGsRenderer::droppedFrames(const KvLmGsDeviceId& device) {

@@ -1364,6 +1364,8 @@ bool replayView(const RecordedView& rv, KvLmRasterFrame& frame, const std::atomi
     // One rasteriser per thread keeps its buffers from frame to frame.
     static thread_local KvLmRasterizer r;
     r.begin(frame);
+    // A frame that a newer one replaces stops within its draw calls, not only between them.
+    r.setCancelFlag(cancel);
     applyLight(r, rv.light);
     r.setCamera(rowMajor(rv.cam.worldToClip), rowMajor(rv.cam.worldToEye));
     r.setClipPlanes(rv.section.planes.data(), int(rv.section.planes.size() / 4));
@@ -1391,7 +1393,7 @@ bool replayView(const RecordedView& rv, KvLmRasterFrame& frame, const std::atomi
     if (cancel && cancel->load(std::memory_order_relaxed))
         return false;
     r.finish();
-    return true;
+    return !(cancel && cancel->load(std::memory_order_relaxed));
 }
 
 bool drawView(const DrawRequest& req, KvLmRasterFrame& frame, const std::atomic<bool>* cancel) {

@@ -30,6 +30,8 @@ struct DeviceState {
     /// number of the device's newest frame and how many frames a newer one replaced.
     std::shared_ptr<void> inFlight;
     int inFlightLevel = 0;
+    /// The newest frame is one that the frame thread draws for the GUI thread (a big one).
+    bool bigFrames = false;
     uint64_t generation = 0;
     uint64_t dropped = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -166,6 +167,10 @@ public:
 
     /// Rasterises everything drawn since begin() into the frame.
     void finish();
+    /// A flag that, once set, ends the frame's work early: the triangles and lines of a draw
+    /// call are then no longer binned and finish() leaves the bands still to draw, so the frame
+    /// is incomplete. Null (the default, also after begin()): the frame is always finished.
+    void setCancelFlag(const std::atomic<bool>* cancel);
 
     static constexpr int kMaxClipPlanes = 6;
     /// Rows per band.
