@@ -159,20 +159,30 @@ bool PdfSink::projectWorld(const double w[3], Corner& out) const {
     return true;
 }
 
-void PdfSink::project(const KvGeMatrix3d& m, const float* pos, uint32_t n) {
-    m_corner.resize(n);
+bool PdfSink::project(const KvGeMatrix3d& m, const float* pos, uint32_t n) {
+    // A stopped export ends here too: a big shell's corners take a while to project, and their
+    // memory is touched as they are made, not all at once ahead of the first.
+    const auto stopped = [this] { return cancel && cancel->load(std::memory_order_relaxed); };
+    if (stopped())
+        return false;
+    m_corner.clear();
+    m_corner.reserve(n);
+    m_eye.clear();
+    m_eye.reserve(size_t(n) * 3);
     m_ok.assign(n, 0);
-    m_eye.resize(size_t(n) * 3);
     for (uint32_t i = 0; i < n; ++i) {
+        if (i % 16384 == 16383 && stopped())
+            return false;
         const double p[3] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
         double w[4], e[4];
         applyHomogeneous(m, p, w);
         if (w[3] != 0 && w[3] != 1)
             w[0] /= w[3], w[1] /= w[3], w[2] /= w[3];
         applyHomogeneous(m_cam.worldToEye, w, e);
-        m_eye[3 * i] = e[0], m_eye[3 * i + 1] = e[1], m_eye[3 * i + 2] = e[2];
-        m_ok[i] = projectWorld(w, m_corner[i]) ? 1 : 0;
+        m_eye.insert(m_eye.end(), {e[0], e[1], e[2]});
+        m_ok[i] = projectWorld(w, m_corner.emplace_back()) ? 1 : 0;
     }
+    return true;
 }
 
 bool PdfSink::cutAway(const Attr& a, const double w[3]) const {
@@ -394,7 +404,8 @@ void PdfSink::triangle(const Attr& a, const MeshView& v, uint32_t t, bool solidC
 }
 
 void PdfSink::mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
-    project(m, v.pos, v.vertexCount);
+    if (!project(m, v.pos, v.vertexCount))
+        return;
     if (m_mode >= 2 && v.tris) {
         bool solidCut = false;
         if (v.closedSolid && a.sectionable)
@@ -411,7 +422,8 @@ void PdfSink::mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
 
 void PdfSink::lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                     const uint32_t* idx, uint32_t segs) {
-    project(m, pos, n);
+    if (!project(m, pos, n))
+        return;
     segments(idx, segs, n, a.color, a);
 }
 
@@ -507,7 +519,8 @@ void PdfSink::segment(const Attr& a, Corner c0, Corner c1, uint32_t color) {
 
 void PdfSink::points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                      const uint32_t* colors, float size) {
-    project(m, pos, n);
+    if (!project(m, pos, n))
+        return;
     // Clouds are thinned to keep the file reasonable.
     const uint32_t step = n > 200000 ? n / 200000 + 1 : 1;
     for (uint32_t i = 0; i < n && room(); i += step) {
@@ -533,8 +546,7 @@ void PdfSink::text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) {
         pts[3 + k] = float(run.origin[k] + run.xDir[k] * run.height);
         pts[6 + k] = float(run.origin[k] + run.yDir[k] * run.height);
     }
-    project(m, pts, 3);
-    if (!m_ok[0] || !m_ok[1] || !m_ok[2] || !room())
+    if (!project(m, pts, 3) || !m_ok[0] || !m_ok[1] || !m_ok[2] || !room())
         return;
     const Corner& o = m_corner[0];
     if (cutAway(a, o.w) || !visibleAt(o.p, o.z))

@@ -93,7 +93,8 @@ private:
     };
 
     bool room();
-    void project(const KvGeMatrix3d& m, const float* pos, uint32_t n);
+    /// Projects the corners; false when the cancel flag stopped it (the corners left unmade).
+    bool project(const KvGeMatrix3d& m, const float* pos, uint32_t n);
     bool projectWorld(const double w[3], Corner& out) const;
     bool cutAway(const Attr& a, const double w[3]) const;
     /// The part of the polygon (world corners) the planes keep.
