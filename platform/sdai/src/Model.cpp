@@ -83,6 +83,8 @@ private:
                                                : std::malloc(bytes);
         if (!block)
             throw std::bad_alloc();
+        if (bytes == kHugeChunkBytes)
+            kvrxAdviseHugePages(block, bytes);
         try {
             m_chunks.push_back(block);
         } catch (...) {
