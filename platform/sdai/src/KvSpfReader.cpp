@@ -33,8 +33,11 @@ namespace KvDAI {
 namespace {
 
 // The parts of a DATA section read on their own: each at least this many bytes, at most this
-// many parts (a test's small parts included).
+// many parts (a test's small parts included), and kPartsPerThread a thread by default (the
+// threads take the next part as they finish one: small parts leave them a short wait at the
+// end of a pass).
 constexpr int64_t kPartBytes = int64_t(1) << 20;
+constexpr int64_t kPartsPerThread = 32;
 constexpr size_t kMaxParts = size_t(1) << 16;
 
 // The length of the entity name at `begin`.
@@ -243,7 +246,7 @@ void SectionRead::run(int64_t partBytes) {
     // A read that stops at its first error, or whose model fails every record, is one part.
     if (!m_stop && m_model.mode() == kSdaiReadWrite) {
         if (partBytes <= 0 && kvSpfThreads() > 1)
-            partBytes = std::max(kPartBytes, bytes / int64_t(8 * kvSpfThreads()));
+            partBytes = std::max(kPartBytes, bytes / (kPartsPerThread * int64_t(kvSpfThreads())));
         if (partBytes > 0)
             parts = size_t(std::min<int64_t>((bytes + partBytes - 1) / partBytes, kMaxParts));
     }
