@@ -193,7 +193,7 @@ void KvSpfScan::report(KvSpfReadResult& result) {
     std::sort(byOffset.begin(), byOffset.end());
     const char* data = m_file.data();
     const int64_t last = byOffset.empty() ? 0 : byOffset.back().first;
-    constexpr int64_t kStretchBytes = int64_t(4) << 20;
+    constexpr int64_t kStretchBytes = int64_t(64) << 10;
     const unsigned threads = last >= 2 * kStretchBytes ? kvSpfThreads() : 1;
     const size_t stretches =
         threads > 1 ? size_t(std::min<int64_t>(last / kStretchBytes, 4 * int64_t(threads))) : 1;
