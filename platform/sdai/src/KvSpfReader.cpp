@@ -447,13 +447,29 @@ void SectionRead::createInstances() {
     m_entities.assign(m_count, KvSpfRules::kNoEntity);
     pass([&](Part& part) {
         KvSpfScan& s = part.scan;
-        // The ordinals of the entities met, in a table by their addresses (a miss asks the
-        // rules).
+        // The ordinals of the entities met, in an open table by their addresses (each entity
+        // asks the rules once; a null entity, or any once the table is half full, each time).
         struct Seen {
             const Entity* entity = nullptr;
             uint16_t ordinal = KvSpfRules::kNoEntity;
         };
-        std::vector<Seen> seen(m_rules ? 2048 : 0);
+        constexpr size_t kSeen = 4096;
+        std::vector<Seen> seen(m_rules ? kSeen : 0);
+        size_t seenCount = 0;
+        auto ordinalOf = [&](const Entity* entity) {
+            if (!entity)
+                return m_rules->ordinal(entity);
+            size_t at = size_t((uintptr_t(entity) * 0x9E3779B97F4A7C15ull) >> 52);
+            while (seen[at].entity && seen[at].entity != entity)
+                at = (at + 1) % kSeen;
+            if (!seen[at].entity) {
+                if (seenCount == kSeen / 2)
+                    return m_rules->ordinal(entity);
+                seen[at] = {entity, m_rules->ordinal(entity)};
+                ++seenCount;
+            }
+            return seen[at].ordinal;
+        };
         for (size_t i = 0; i < part.records.list.size(); ++i) {
             if (s.m_stopped)
                 break;
@@ -472,13 +488,8 @@ void SectionRead::createInstances() {
             }
             if (ascending)
                 inOrder[part.first + i] = r.number;
-            if (m_rules) {
-                const Entity* entity = made[part.first + i]->getInstanceType();
-                Seen& slot = seen[(uintptr_t(entity) * 0x9E3779B97F4A7C15ull) >> 53];
-                if (slot.entity != entity || !entity)
-                    slot = {entity, m_rules->ordinal(entity)};
-                m_entities[part.first + i] = slot.ordinal;
-            }
+            if (m_rules)
+                m_entities[part.first + i] = ordinalOf(made[part.first + i]->getInstanceType());
         }
     });
     appendInstances(numbers, order, inOrder, made);
