@@ -104,23 +104,12 @@ Area* keptArea() {
     return s_keptCount ? s_kept[--s_keptCount] : nullptr;
 }
 
-// The free blocks of 2 MB and more the system holds now, in 2 MB units, by /proc/buddyinfo
-// (a line a memory zone: "Node 0, zone Normal" and the free blocks of 4 KB << order, order by
-// order); -1 when it does not say.
-int64_t freeHugeBlocks() {
-    if (::sysconf(_SC_PAGESIZE) != 4096)
-        return -1;
-    const int fd = ::open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    char text[4096];
-    const ssize_t got = ::read(fd, text, sizeof text);
-    ::close(fd);
-    if (got <= 0 || got == ssize_t(sizeof text))
-        return -1;
+// The free blocks of 2 MB and more that the text of /proc/buddyinfo counts, in 2 MB units: a
+// line a memory zone ("Node 0, zone Normal"), then the free blocks of 4 KB << order, order by
+// order.
+int64_t hugeBlocksIn(std::string_view rest) {
     constexpr int kHugeOrder = 9;
     int64_t blocks = 0;
-    std::string_view rest(text, size_t(got));
     while (!rest.empty()) {
         const size_t eol = std::min(rest.find('\n'), rest.size());
         std::string_view line = rest.substr(0, eol);
@@ -145,6 +134,21 @@ int64_t freeHugeBlocks() {
         }
     }
     return blocks;
+}
+
+// The free blocks of 2 MB and more the system holds now, in 2 MB units; -1 when it does not say.
+int64_t freeHugeBlocks() {
+    if (::sysconf(_SC_PAGESIZE) != 4096)
+        return -1;
+    const int fd = ::open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (got <= 0 || got == ssize_t(sizeof text))
+        return -1;
+    return hugeBlocksIn(std::string_view(text, size_t(got)));
 }
 
 // Huge pages are asked for a mapping only while the system holds free 2 MB blocks enough to
@@ -501,6 +505,9 @@ bool isBulkBlock(const void* block) {
 }
 bool isLargeBlock(const void* block) {
     return block && slotKind(block) == kLargeSlot;
+}
+int64_t hugeBlocksIn(const char* buddyInfo) {
+    return ::hugeBlocksIn(buddyInfo ? buddyInfo : "");
 }
 bool bulkEnabled() {
 #ifdef KV_ALLOC_NO_BULK

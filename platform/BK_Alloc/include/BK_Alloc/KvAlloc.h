@@ -78,6 +78,8 @@ BK_ALLOC_EXPORT int64_t bulkAreas();
 BK_ALLOC_EXPORT bool isBulkBlock(const void* block);
 /// True for a large block (a mapping of its own).
 BK_ALLOC_EXPORT bool isLargeBlock(const void* block);
+/// The free blocks of 2 MB and more (in 2 MB units) that a text of /proc/buddyinfo counts.
+BK_ALLOC_EXPORT int64_t hugeBlocksIn(const char* buddyInfo);
 /// False in builds where KvAllocBulkScope has no effect.
 BK_ALLOC_EXPORT bool bulkEnabled();
 /// Makes the next `count` calls of kvrxAlloc/kvrxRealloc fail (return null).
