@@ -79,7 +79,7 @@ void checkReference(KvDAI::KvSpfFilerBase* filer, const KvDAIObjectId& id, const
                                 std::to_string(id.stub()->instanceNumber()) + " of " +
                                 (entity ? entity->name().str() : std::string("another schema")) +
                                 ", not of " + f.entityName + " or a subtype";
-    filer->diagnostic(message.c_str());
+    filer->valueProblem(message.c_str(), false);
 }
 
 } // namespace
@@ -131,7 +131,8 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
             const KvAnsiString text = filer->rdEnumerationToStr(f.optional, f.notFirst);
             const std::int32_t value = f.enumOps->toValue(text.c_str());
             if (value < 0 && !text.isEmpty())
-                filer->lost(("unknown enumeration item ." + text.str() + ".").c_str());
+                filer->valueProblem(("unknown enumeration item ." + text.str() + ".").c_str(),
+                                    true);
             f.enumOps->store(base + f.offset, value);
             break;
         }

@@ -80,7 +80,7 @@ TEST_F(JoinerySpfRules, EachRuleHasAValidAndAnInvalidFile) {
           {4, 4, 11, 45, "attribute CoordIndex member 2 has 4 members, more than its upper bound 3",
            false},
           {7, 2, 14, 23, "attribute Trim1 has 3 members, more than its upper bound 2", false},
-          {10, 3, 17, 49, "duplicate SET members dropped", false},
+          {10, 3, 17, 42, "duplicate SET members dropped", false},
           {10, 3, 17, 42, "attribute Profiles has 1 member, fewer than its lower bound 2", false},
           {12, 9, 19, 60, "attribute OffsetValues has 1 member, not the 2 of its ARRAY [1:2]",
            false},
@@ -179,7 +179,8 @@ TEST_F(JoinerySpfRules, EachRuleHasAValidAndAnInvalidFile) {
 }
 
 // A written record that lost a value names the attribute and says what the loss leaves under
-// the rules: a required reference written as $, a SET left under its lower bound.
+// the rules: a required reference written as $, a SET left under its lower bound. A write has
+// no line and column: each problem names the record's entity as the file does.
 TEST_F(JoinerySpfRules, AWriteThatLosesSaysWhatTheRecordBreaksNow) {
     Read r = read(rulesFile("pass-types.ifc"));
     ASSERT_TRUE(r.result.problems.empty());
@@ -191,30 +192,33 @@ TEST_F(JoinerySpfRules, AWriteThatLosesSaysWhatTheRecordBreaksNow) {
     ASSERT_TRUE(KvDAI::KvSpfWriter().write(*r.model, out, problems));
     std::vector<std::string> lines;
     for (const KvDAI::KvSpfProblem& p : problems)
-        lines.push_back("#" + std::to_string(p.record) + " " + std::to_string(p.attribute) +
-                        (p.lost ? " lost: " : ": ") + p.message);
+        lines.push_back("#" + std::to_string(p.record) + " " + p.entity + " " +
+                        std::to_string(p.attribute) + (p.lost ? " lost: " : ": ") + p.message);
+    const char* const gone = "an instance no longer in the model";
     EXPECT_EQ(lines,
               (std::vector<std::string>{
-                  "#3 1 lost: reference to #1, an instance no longer in the model, written as $ "
-                  "(attribute Location)",
-                  "#3 1: attribute Location is required and written as $",
-                  "#5 1 lost: aggregate member left out: an instance no longer in the model #1 "
-                  "(attribute Points)",
-                  "#5 1: attribute Points written with 1 member, fewer than its lower bound 2",
-                  "#7 1 lost: aggregate member left out: an instance no longer in the model #6 "
-                  "(attribute Units)",
-                  "#7 1: attribute Units written with 0 members, fewer than its lower bound 1",
-                  "#8 1 lost: reference to #1, an instance no longer in the model, written as $ "
-                  "(attribute VertexGeometry)",
-                  "#8 1: attribute VertexGeometry is required and written as $",
-                  "#9 3 lost: aggregate member left out: an instance no longer in the model #1 "
-                  "(attribute ControlPointsList)",
-                  "#9 3 lost: aggregate member left out: an instance no longer in the model #1 "
-                  "(attribute ControlPointsList)",
-                  "#9 3: attribute ControlPointsList member 1 written with 1 member, fewer than "
-                  "its lower bound 2",
-                  "#9 3: attribute ControlPointsList member 2 written with 1 member, fewer than "
-                  "its lower bound 2"}))
+                  "#3 IFCAXIS2PLACEMENT3D 1 lost: reference to #1, " + std::string(gone) +
+                      ", written as $ (attribute Location)",
+                  "#3 IFCAXIS2PLACEMENT3D 1: attribute Location is required and written as $",
+                  "#5 IFCPOLYLINE 1 lost: aggregate member left out: " + std::string(gone) +
+                      " #1 (attribute Points)",
+                  "#5 IFCPOLYLINE 1: attribute Points written with 1 member, fewer than its lower "
+                  "bound 2",
+                  "#7 IFCUNITASSIGNMENT 1 lost: aggregate member left out: " + std::string(gone) +
+                      " #6 (attribute Units)",
+                  "#7 IFCUNITASSIGNMENT 1: attribute Units written with 0 members, fewer than its "
+                  "lower bound 1",
+                  "#8 IFCVERTEXPOINT 1 lost: reference to #1, " + std::string(gone) +
+                      ", written as $ (attribute VertexGeometry)",
+                  "#8 IFCVERTEXPOINT 1: attribute VertexGeometry is required and written as $",
+                  "#9 IFCBSPLINESURFACEWITHKNOTS 3 lost: aggregate member left out: " +
+                      std::string(gone) + " #1 (attribute ControlPointsList)",
+                  "#9 IFCBSPLINESURFACEWITHKNOTS 3 lost: aggregate member left out: " +
+                      std::string(gone) + " #1 (attribute ControlPointsList)",
+                  "#9 IFCBSPLINESURFACEWITHKNOTS 3: attribute ControlPointsList member 1 written "
+                  "with 1 member, fewer than its lower bound 2",
+                  "#9 IFCBSPLINESURFACEWITHKNOTS 3: attribute ControlPointsList member 2 written "
+                  "with 1 member, fewer than its lower bound 2"}))
         << out;
 }
 
@@ -401,6 +405,93 @@ TEST_F(JoinerySpfRules, TheCheckFromTheParametersFoundReportsWhatAWalkReports) {
         for (size_t at = all.find(rule); at != std::string::npos; at = all.find(rule, at + 1))
             ++count;
         EXPECT_GE(count, 10u) << "the mutations reach the rule: " << rule;
+    }
+}
+
+// Each problem about a value names its record and parameter, and the line and column where the
+// value begins (found here in the text by the value's own token, after blanks, line feeds and a
+// comment before it): unknown enumeration items, unset integers, values of the wrong type, of an
+// unknown select type or out of range, "$" members, references of the wrong kind or to nothing,
+// a SET's duplicate members (at the SET).
+TEST_F(JoinerySpfRules, ValueProblemsPointWhereTheValueBegins) {
+    struct Case {
+        const char* name;
+        const char* before; // records the case refers to
+        const char* record; // the record with the value, its number #9
+        const char* value;  // the value's token, once in the record
+        int attribute;
+        const char* kind; // "error", "lost" or "warning"
+        const char* message;
+    } const cases[] = {
+        {"an unknown enumeration item", "", "#9=IFCSIUNIT(*,/* unit */\n  .BOGUS.,$,.METRE.);",
+         ".BOGUS.", 2, "lost", "unknown enumeration item .BOGUS."},
+        {"an unknown enumeration item of a typed select member", "",
+         "#9=IFCPRESENTATIONSTYLEASSIGNMENT((\n IFCNULLSTYLE( /* x */ .BOGUS.)));", ".BOGUS.", 1,
+         "lost", "unknown enumeration item in IFCNULLSTYLE"},
+        {"the unset integer", "#1=IFCCARTESIANPOINT((0.,0.,0.));",
+         "#9=IFCBSPLINECURVEWITHKNOTS(\r\n\t2147483647,(#1,#1),.UNSPECIFIED.,.F.,.F.,(2,2),"
+         "(0.,1.),.UNSPECIFIED.);",
+         "2147483647", 1, "lost", "integer 2147483647 is the unset INTEGER value"},
+        {"the unset integer as a typed select value", "",
+         "#9=IFCPROPERTYSINGLEVALUE('a',$,IFCINTEGER(\n  2147483647),$);", "2147483647", 3, "lost",
+         "integer 2147483647 is the unset INTEGER value"},
+        {"a \"$\" member", "", "#9=IFCCARTESIANPOINT((0.,\n  $,1.));", "$", 1, "lost",
+         "\"$\" as an aggregate member dropped"},
+        {"a \"$\" member of a row", "",
+         "#9=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,1.,1.),\n(1., /**/ $,0.)),$);", "$,0.", 1,
+         "lost", "\"$\" as an aggregate member dropped"},
+        {"a real where an integer belongs", "",
+         "#9=IFCPROPERTYSINGLEVALUE('a',$,IFCINTEGER(\n 1.5),$);", "1.5", 3, "error",
+         "expected an integer, found a real"},
+        {"a string where a number belongs", "", "#9=IFCPROPERTYSINGLEVALUE('a',$,IFCREAL( 'x'),$);",
+         "'x'", 3, "error", "expected a number, found \"'\""},
+        {"a string where an enumeration item belongs", "",
+         "#9=IFCSIUNIT(*,\n'LENGTHUNIT',$,.METRE.);", "'LENGTHUNIT'", 2, "error",
+         "expected an enumeration item, found \"'\""},
+        {"a number where a string belongs", "", "#9=IFCPROPERTYSINGLEVALUE(\n   5,$,$,$);", "5", 1,
+         "error", "expected a string, found \"5\""},
+        {"an item that is no truth value", "",
+         "#9=IFCPROPERTYSINGLEVALUE('a',$,IFCBOOLEAN(/*b*/.X.),$);", ".X.", 3, "error",
+         "expected .T. or .F., found .X."},
+        {"a type that is none of the select's alternatives", "",
+         "#9=IFCPROPERTYSINGLEVALUE('a',$,\n  IFCNOSUCHTYPE(1),$);", "IFCNOSUCHTYPE", 3, "error",
+         "type IFCNOSUCHTYPE is none of the select's alternatives"},
+        {"an integer outside its range", "",
+         "#9=IFCPROPERTYSINGLEVALUE('a',$,IFCINTEGER(\n99999999999),$);", "99999999999", 3, "error",
+         "integer 99999999999 outside the INTEGER range"},
+        {"a real outside the double range", "", "#9=IFCCARTESIANPOINT((0.,\n 1.E999,0.));",
+         "1.E999", 1, "error", "real outside the double range"},
+        {"a reference to an instance of another entity", "#1=IFCDIRECTION((1.,0.,0.));",
+         "#9=IFCAXIS2PLACEMENT3D(\n  #1,$,$);", "#1", 1, "warning",
+         "attribute Location refers to #1 of IfcDirection"},
+        {"a reference to no instance", "", "#9=IFCAXIS2PLACEMENT3D( /* p */ #99,$,$);", "#99", 1,
+         "lost", "reference to missing instance #99"},
+        {"a value where \"*\" belongs", "", "#9=IFCSIUNIT(\n 5,.LENGTHUNIT.,$,.METRE.);", "5", 1,
+         "lost", "attribute Dimensions is derived and given as 5"},
+        {"duplicate SET members",
+         "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCSIUNIT(*,.TIMEUNIT.,$,.SECOND.);\n"
+         "#3=IFCDERIVEDUNITELEMENT(#1,1);\n#4=IFCDERIVEDUNITELEMENT(#2,-1);",
+         "#9=IFCDERIVEDUNIT(/* e */\n (#3,#4,#3),.LINEARVELOCITYUNIT.,$);", "(#3,#4,#3)", 1,
+         "warning", "duplicate SET members dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string record = c.record;
+        ASSERT_NE(record.find(c.value), std::string::npos);
+        ASSERT_EQ(record.find(c.value, record.find(c.value) + 1), std::string::npos);
+        const std::string text =
+            std::string("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                        "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                        "ENDSEC;\nDATA;\n") +
+            c.before + "\n" + record + "\nENDSEC;\nEND-ISO-10303-21;\n";
+        const size_t place = text.find(record) + record.find(c.value);
+        const size_t lineStart = text.rfind('\n', place);
+        const std::string where =
+            "#9 " + std::to_string(std::count(text.begin(), text.begin() + long(place), '\n') + 1) +
+            ":" + std::to_string(place - lineStart) + " " + std::to_string(c.attribute) + " " +
+            c.kind + " " + c.message;
+        const std::string found = problemLines(text, false);
+        EXPECT_NE(found.find("\n" + where), std::string::npos) << found;
     }
 }
 

@@ -85,7 +85,7 @@ int Session::writeFile(const KvDAI::Model& model, const std::string& out) const 
     bool written = true;
     int64_t lost = m_readLosses;
     for (const KvDAI::KvSpfProblem& p : problems) {
-        error(problemText(p));
+        error(writeProblemText(p));
         written = written && !(p.error && p.record == 0);
         lost += p.error || p.lost ? 1 : 0;
     }
@@ -110,6 +110,18 @@ std::string Session::problemText(const KvDAI::KvSpfProblem& p) {
     return std::string(p.error ? "error" : "warning") + " #" + std::to_string(p.record) + " line " +
            std::to_string(p.line) + " col " + std::to_string(p.column) + " attr " +
            std::to_string(p.attribute) + ": " + p.message;
+}
+
+std::string Session::writeProblemText(const KvDAI::KvSpfProblem& p) {
+    std::string text = p.error ? "error" : "warning";
+    if (p.record != 0) {
+        text += " #" + std::to_string(p.record);
+        if (!p.entity.empty())
+            text += " " + p.entity;
+        if (p.attribute > 0)
+            text += " attr " + std::to_string(p.attribute);
+    }
+    return text + ": " + p.message;
 }
 
 } // namespace IfcTool

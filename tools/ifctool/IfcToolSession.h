@@ -39,8 +39,11 @@ public:
     /// write left out or changed values or records, "wrote OUT with losses: ..." with their
     /// count (kLosses); kFailure when OUT was not written.
     int writeFile(const KvDAI::Model& model, const std::string& out) const;
-    /// "error #n line l col c attr k: message" (or "warning ...").
+    /// A read's problem: "error #n line l col c attr k: message" (or "warning ...").
     static std::string problemText(const KvDAI::KvSpfProblem& problem);
+    /// A write's problem, which has no line and column: "warning #n ENTITY attr k: message",
+    /// the entity and the parameter where known, or "error: message" outside the records.
+    static std::string writeProblemText(const KvDAI::KvSpfProblem& problem);
 
     /// Writes "ifctool: <text>" to standard error.
     static void error(const std::string& text);

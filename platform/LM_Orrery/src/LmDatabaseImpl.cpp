@@ -11,6 +11,8 @@
 #include <LM_Orrery/KvLmModel.h>
 
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace LmImpl {
 
@@ -391,6 +393,40 @@ public:
         return KvLmGsDeviceId::fromSerial(d->serial);
     }
     LM_REMOVE(KvLmGsDeviceId, removeDevice, Kind::kDevice)
+    int32_t reorderDevices(const std::vector<KvLmGsDeviceId>& order) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        // The devices keep the places among the other children that devices hold.
+        std::vector<size_t> places;
+        std::unordered_map<uint64_t, size_t> placeOf; // serial to index in places
+        for (size_t i = 0; i < n->children.size(); ++i)
+            if (n->children[i]->kind == Kind::kDevice) {
+                placeOf.emplace(n->children[i]->serial, places.size());
+                places.push_back(i);
+            }
+        std::vector<size_t> next; // the child at each place, by its index among children
+        std::vector<bool> taken(places.size(), false);
+        next.reserve(places.size());
+        for (const KvLmGsDeviceId& id : order) {
+            const auto at = placeOf.find(id.serial());
+            if (at == placeOf.end() || taken[at->second])
+                return KvLmResult::kNotFound;
+            taken[at->second] = true;
+            next.push_back(places[at->second]);
+        }
+        for (size_t k = 0; k < places.size(); ++k)
+            if (!taken[k])
+                next.push_back(places[k]);
+        std::vector<LmStore::NodePtr> devices;
+        devices.reserve(next.size());
+        for (size_t i : next)
+            devices.push_back(std::move(n->children[i]));
+        for (size_t k = 0; k < places.size(); ++k)
+            n->children[places[k]] = std::move(devices[k]);
+        ++n->revision;
+        return KvLmResult::kOk;
+    }
 
     KvLmRegAppId registerApp(const KvString& name) override {
         Node* n = node();

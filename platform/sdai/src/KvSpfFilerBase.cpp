@@ -42,6 +42,15 @@ void KvSpfFilerBase::diagnostic(const char*) {}
 void KvSpfFilerBase::lost(const char* message) {
     diagnostic(message);
 }
+void KvSpfFilerBase::valueProblem(const char* message, bool lost) {
+    if (lost)
+        this->lost(message);
+    else
+        diagnostic(message);
+}
+void KvSpfFilerBase::aggregateProblem(const char* message, bool lost) {
+    valueProblem(message, lost);
+}
 bool KvSpfFilerBase::checksRules() const {
     return false;
 }

@@ -340,6 +340,7 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_end = m_file.data() + end;
     m_depth = 0;
     m_attribute = 1;
+    m_value = m_aggregate = m_p;
     if (m_checksRules) {
         m_starts.clear();
         m_starts.push_back(m_p);
@@ -361,18 +362,28 @@ void KvSpfReadFiler::failRead(const char* message) {
     fail(message);
 }
 void KvSpfReadFiler::warn(const std::string& message, bool lost) {
+    warnAt(m_p, message, lost);
+}
+void KvSpfReadFiler::warnAt(const char* at, const std::string& message, bool lost) {
     if (!m_sink)
         return;
+    const int64_t place = int64_t(at - m_file.data());
     if (lost)
-        m_sink->lost(offset(), m_attribute, message);
+        m_sink->lost(place, m_attribute, message);
     else
-        m_sink->warn(offset(), m_attribute, message);
+        m_sink->warn(place, m_attribute, message);
 }
 void KvSpfReadFiler::diagnostic(const char* message) {
     warn(message);
 }
 void KvSpfReadFiler::lost(const char* message) {
     warn(message, true);
+}
+void KvSpfReadFiler::valueProblem(const char* message, bool lost) {
+    warnAt(m_value, message, lost);
+}
+void KvSpfReadFiler::aggregateProblem(const char* message, bool lost) {
+    warnAt(m_aggregate, message, lost);
 }
 
 std::string KvSpfReadFiler::describeNext() const {
@@ -429,6 +440,7 @@ void KvSpfReadFiler::separator(bool notFirst) {
 
 bool KvSpfReadFiler::dollar() {
     blanks();
+    m_value = m_p;
     if (m_p < m_end && *m_p == '$') {
         ++m_p;
         return true;
@@ -460,6 +472,10 @@ void KvSpfReadFiler::close() {
 bool KvSpfReadFiler::skipUntilRet(char c) {
     blanks();
     if (m_p < m_end && *m_p == c) {
+        if (c == '$') // a "$" member
+            m_value = m_p;
+        else if (c == '(' && m_depth == 0)
+            m_aggregate = m_p;
         ++m_p;
         if (c == ')')
             --m_depth;
@@ -568,9 +584,9 @@ int KvSpfReadFiler::integerValue() {
         fail("integer " + std::string(t.start, size_t(std::min<int64_t>(t.end - t.start, 40))) +
              (t.end - t.start > 40 ? "..." : "") +
              " outside the INTEGER range -2147483648 to 2147483647");
-    m_p = t.end;
     if (value == INT32_MAX)
         warn("integer 2147483647 is the unset INTEGER value and reads as unset", true);
+    m_p = t.end;
     return int(value);
 }
 
@@ -865,7 +881,7 @@ KvResult KvSpfReadFiler::rdDerive(bool notFirst) {
     if (m_p == start)
         fail("expected \"*\", found " + describeNext());
     if (!m_checksRules)
-        warn("value where \"*\" belongs skipped", true);
+        warnAt(start, "value where \"*\" belongs skipped", true);
     return eOk;
 }
 
@@ -877,6 +893,7 @@ void KvSpfReadFiler::selectValue(Select& value) {
         return;
     }
     if (m_p < m_end && *m_p == '#') {
+        const char* at = m_p;
         KvDAIObjectId id;
         referenceToken(id);
         if (id.isNull()) {
@@ -884,9 +901,10 @@ void KvSpfReadFiler::selectValue(Select& value) {
             return;
         }
         if (!value.setHandle(id) && !m_checksRules)
-            warn("instance #" + std::to_string(id.stub()->instanceNumber()) +
-                     " is none of the select's alternatives",
-                 true);
+            warnAt(at,
+                   "instance #" + std::to_string(id.stub()->instanceNumber()) +
+                       " is none of the select's alternatives",
+                   true);
         return;
     }
     const char* start = m_p;
@@ -942,7 +960,9 @@ void KvSpfReadFiler::selectValue(Select& value) {
     case kSelectEnum: {
         const KvResult r = value.readTyped(name, this);
         if (r == KvResult(kDaiResultBadEnumText)) {
-            warn("unknown enumeration item in " + std::string(start, size_t(q - start)), true);
+            // At the item, which the typed read began with.
+            warnAt(m_value, "unknown enumeration item in " + std::string(start, size_t(q - start)),
+                   true);
             value.nullify();
         } else if (r != eOk) {
             fail("value of " + std::string(start, size_t(q - start)) + " cannot be read");

@@ -41,6 +41,8 @@ public:
         p.record = m_record;
         p.attribute = attribute;
         p.message = message;
+        if (m_entity)
+            p.entity = *m_entity;
         m_problems.push_back(std::move(p));
     }
     void lost(int64_t offset, int32_t attribute, const std::string& message) override {
@@ -52,10 +54,13 @@ public:
         p.error = true;
         p.record = m_record;
         p.message = message;
+        if (m_entity)
+            p.entity = *m_entity;
         m_problems.push_back(std::move(p));
     }
     std::vector<KvSpfProblem>& m_problems;
     int32_t m_record = 0;
+    const std::string* m_entity = nullptr; // the record's, upper case
 };
 
 // The upper-case entity name of an instance: its definition's, else its class's without the
@@ -196,6 +201,7 @@ void writeRecords(const Model& model, KvDbStub* const* stubs, size_t count, std:
             lastKey = key;
             lastName = &it->second;
         }
+        sink.m_entity = lastName;
         const size_t mark = out.size();
         out += '#';
         KvSpfText::appendInteger(out, stub->instanceNumber());

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -272,6 +273,76 @@ TEST_F(LmStreamTest, RoundTripKeepsEveryObjectKind) {
         db->getDevicesIterator().current().openObject()->getActiveView().openObject();
     EXPECT_EQ(view->modelAt(0), db->findModel(u"Model"));
     EXPECT_EQ(view->getSiblingViews().count(), 0u);
+}
+
+// The devices in the order a reorder gives them, each listed one first and the others after as
+// they were, in the database and in a stream read back (the models between them keep their
+// places); a reorder that names a device twice or an id that is no device of the database
+// changes nothing.
+TEST_F(LmStreamTest, DevicesKeepTheOrderTheyAreGivenInAStreamReadBack) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> order; // device names; "other" a device of another database
+        int32_t result;
+        std::vector<const char*> devices;
+    } const cases[] = {
+        {"as made", {}, 0, {"A", "B", "C"}},
+        {"all three", {"C", "A", "B"}, 0, {"C", "A", "B"}},
+        {"one first", {"B"}, 0, {"B", "A", "C"}},
+        {"the last two swapped", {"A", "C", "B"}, 0, {"A", "C", "B"}},
+        {"one named twice", {"C", "C"}, KvLmResult::kNotFound, {"A", "B", "C"}},
+        {"another database's", {"C", "other"}, KvLmResult::kNotFound, {"A", "B", "C"}},
+    };
+    auto names = [](const KvLmDatabaseId& id) {
+        std::vector<std::string> out;
+        for (KvLmGsDeviceIterator it = id.openObject()->getDevicesIterator(); !it.done(); it.step())
+            out.push_back(it.current().openObject()->getName().toUtf8());
+        return out;
+    };
+    auto models = [](const KvLmDatabaseId& id) {
+        std::vector<std::string> out;
+        for (KvLmModelIterator it = id.openObject()->getModelsIterator(); !it.done(); it.step())
+            out.push_back(it.current().openObject()->getName().toUtf8());
+        return out;
+    };
+    const KvLmDatabaseId other = kvLmGetFactory().createDatabase();
+    const KvLmGsDeviceId otherDevice = other.openObject(1)->createDevice(u"C");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvLmDatabaseId id = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = id.openObject(1);
+        std::map<std::string, KvLmGsDeviceId> devices;
+        auto device = [&](const char16_t* name) {
+            const KvLmGsDeviceId made = db->createDevice(name);
+            KvLmGsDevicePtr d = made.openObject(1);
+            d->addView(d->createView(u"View", true));
+            return made;
+        };
+        devices["A"] = device(u"A");
+        db->createModel(u"M1");
+        devices["B"] = device(u"B");
+        db->createModel(u"M2");
+        devices["C"] = device(u"C");
+        devices["other"] = otherDevice;
+        std::vector<KvLmGsDeviceId> order;
+        for (const char* name : c.order)
+            order.push_back(devices[name]);
+        EXPECT_EQ(db->reorderDevices(order), c.result);
+        const std::vector<std::string> expected(c.devices.begin(), c.devices.end());
+        EXPECT_EQ(names(id), expected);
+        KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+        ASSERT_EQ(db->writeStream(mem.get()), 0);
+        mem->rewind();
+        int32_t result = -1;
+        const KvLmDatabaseId back = kvLmGetFactory().readStream(mem.get(), true, false, &result);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(names(back), expected);
+        EXPECT_EQ(models(back), (std::vector<std::string>{"M1", "M2"}));
+        EXPECT_EQ(dump(back), dump(id));
+        kvLmGetFactory().removeDatabase(back);
+        db = nullptr;
+        kvLmGetFactory().removeDatabase(id);
+    }
 }
 
 TEST_F(LmStreamTest, SavingWritesAFileThatOpensAgainAndFailuresKeepTheOldFile) {

@@ -28,8 +28,10 @@ namespace {
 
 struct Sink : KvSpfSink {
     std::vector<std::string> warnings;
-    void warn(int64_t, int32_t, const std::string& message) override {
+    std::vector<int64_t> offsets;
+    void warn(int64_t offset, int32_t, const std::string& message) override {
         warnings.push_back(message);
+        offsets.push_back(offset);
     }
 };
 
@@ -270,6 +272,58 @@ TEST_F(KvSpfReadFilerTest, ReferencesToPresentAndMissingInstances) {
             .rfind("instance number outside 32 bits", 0),
         0u);
     EXPECT_NE(run("1", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }), "");
+}
+
+// A value that reads with a change is reported where it begins (found here by its token), not
+// where reading it ended: also the reports that a read without the schema's rules makes itself.
+TEST_F(KvSpfReadFilerTest, AChangedValueIsReportedWhereItBegins) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* value; // its token, once in the text
+        std::function<void(KvSpfReadFiler&)> read;
+        const char* warning;
+    };
+    int n = 0;
+    KvDAIObjectId id;
+    List<int> list;
+    List<KvDAIObjectId> references;
+    SetBounded<int, 1, 2> bounded;
+    Set<KvDAIObjectId> set;
+    const Case cases[] = {
+        {"the unset integer", " /* n */\n 2147483647", "2147483647",
+         [&](KvSpfReadFiler& f) { f.rdInt(n, false, false); },
+         "integer 2147483647 is the unset INTEGER value and reads as unset"},
+        {"the unset integer as a member", "(1,\n 2147483647)", "2147483647",
+         [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, false); },
+         "integer 2147483647 is the unset INTEGER value and reads as unset"},
+        {"a value where \"*\" belongs", "*,\n  'a,b'", "'a,b'",
+         [&](KvSpfReadFiler& f) { f.rdDerive(false), f.rdDerive(true); },
+         "value where \"*\" belongs skipped"},
+        {"a \"$\" member", "(1, /**/ $ ,2)", "$",
+         [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, false); },
+         "\"$\" as an aggregate member dropped"},
+        {"a \"$\" reference member", "(#1,\n$)", "$",
+         [&](KvSpfReadFiler& f) { rdAggrOrdered<KvDAIObjectId>(&f, references, false, false); },
+         "\"$\" as an aggregate member dropped"},
+        {"a missing instance", "  #99", "#99", [&](KvSpfReadFiler& f) { f.rdReference(id, false); },
+         "reference to missing instance #99"},
+        {"a SET past its bound", " /* s */ (3,\n1,2)", "(3",
+         [&](KvSpfReadFiler& f) { rdAggrUnordered<int>(&f, bounded, false, false); },
+         "SET holds 3 members, more than its upper bound 2"},
+        {"duplicate SET members", "\n(#2,#1,\n#2)", "(#2",
+         [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, set, false, false); },
+         "duplicate SET members dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink = Sink();
+        const std::string text = c.text;
+        ASSERT_EQ(text.find(c.value, text.find(c.value) + 1), std::string::npos);
+        EXPECT_EQ(run(text, c.read), "");
+        EXPECT_EQ(sink.warnings, std::vector<std::string>{c.warning});
+        EXPECT_EQ(sink.offsets, std::vector<int64_t>{int64_t(text.find(c.value))});
+    }
 }
 
 TEST_F(KvSpfReadFilerTest, AggregatesReadEveryMemberOrFail) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -233,7 +234,7 @@ TEST_F(IfcToolFiles, CheckNamesEachProblemInFileOrder) {
     const Result fine = run({"check", fixture});
     EXPECT_EQ(fine.code, 0);
     EXPECT_EQ(lines(fine.out)[0],
-              "warning #18 line 23 col 33 attr 1: duplicate SET members dropped");
+              "warning #18 line 23 col 20 attr 1: duplicate SET members dropped");
 }
 
 TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {
@@ -292,7 +293,7 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
         {"an enumeration item IFC4X2 does not have",
          {"copy", dir + "/item.ifc", out},
          2,
-         {"warning #1 line 8 col 63 attr 9: unknown enumeration item .NOSUCHITEM."},
+         {"warning #1 line 8 col 51 attr 9: unknown enumeration item .NOSUCHITEM."},
          "ifctool: wrote " + out +
              " with losses: 1 instances, 1 value or record of the input left out or changed "
              "(reported above)",
@@ -309,9 +310,10 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
          {"copy", dir + "/point.ifc", out, "--partial"},
          2,
          {"error #1 line 8",
-          "warning #2 line 0 col 0 attr 1: reference to #1, an instance no "
+          "warning #2 IFCAXIS2PLACEMENT3D attr 1: reference to #1, an instance no "
           "longer in the model, written as $ (attribute Location)",
-          "warning #2 line 0 col 0 attr 1: attribute Location is required and written as $"},
+          "warning #2 IFCAXIS2PLACEMENT3D attr 1: attribute Location is required and written as "
+          "$"},
          "ifctool: wrote " + out +
              " with losses: 1 instances, 2 values or records of the input left out or changed "
              "(reported above)",
@@ -418,9 +420,128 @@ TEST_F(IfcToolFiles, WrongCommandLinesAndUnreadableFiles) {
         << missing.err;
     const Result copy = run({"copy", fixture, dir + "/no/such/folder/out.ifc"});
     EXPECT_EQ(copy.code, 1);
-    EXPECT_NE(copy.err.find("ifctool: error #0 line 0 col 0 attr 0: cannot write"),
-              std::string::npos)
-        << copy.err;
+    EXPECT_NE(copy.err.find("ifctool: error: cannot write"), std::string::npos) << copy.err;
+}
+
+// Where record #n of `text` stands, found by a walk of its text: its entity's name and the
+// parameter (1 for the first) whose value holds the reference "#m" (0 when none does).
+std::pair<std::string, int> placeOf(const std::string& text, int n, int m) {
+    const std::string head = "\n#" + std::to_string(n) + "=";
+    size_t p = text.find(head);
+    if (p == std::string::npos)
+        return {"", 0};
+    p += head.size();
+    const size_t open = text.find('(', p);
+    const std::string entity = text.substr(p, open - p);
+    int parameter = 1;
+    int depth = 0;
+    for (size_t i = open + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'') {
+            while (++i < text.size() && text[i] != '\'')
+                ;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (depth-- == 0)
+                break;
+        } else if (c == ',' && depth == 0) {
+            ++parameter;
+        } else if (c == '#') {
+            size_t end = i + 1;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (text.substr(i + 1, end - i - 1) == std::to_string(m))
+                return {entity, parameter};
+        }
+    }
+    return {entity, 0};
+}
+
+// A write has no line and column: each problem it finds names its record, the record's entity
+// and the parameter instead (both found here in the input by a walk of the record), for every
+// kind a copy of records that lost instances meets, and the same for unset; a problem outside
+// the records names no record. The exit status stays 2 for a write with losses.
+TEST_F(IfcToolFiles, WriteProblemsNameTheirRecordEntityAndAttribute) {
+    const std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+        "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\nENDSEC;\nDATA;\n"
+        "#1=IFCCARTESIANPOINT((0.,'x'));\n"
+        "#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+        "#3=IFCCARTESIANPOINT((1.,0.,0.));\n"
+        "#4=IFCPOLYLINE((#3,#1));\n"
+        "#5=IFCBSPLINESURFACEWITHKNOTS(1,1,((#3,#1),(#3,#3)),.UNSPECIFIED.,.F.,.F.,.F.,(2,2),"
+        "(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.);\n"
+        "#6=IFCSURFACESTYLE($,.BOTH.,(#7));\n"
+        "#7=IFCSURFACESTYLESHADING(#8,$);\n"
+        "#8=IFCCOLOURRGB($,1.,0.,0.);\n"
+        "#9=IFCPRESENTATIONSTYLEASSIGNMENT((#6,#10));\n"
+        "#10=IFCSURFACESTYLE($,.BOTH.,'x');\n"
+        "#14=IFCMATERIAL('m',$,5);\n"
+        "#15=IFCRELASSOCIATESMATERIAL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,(#16,#17),#14);\n"
+        "#16=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOX',$,$,$,$,$,$,$,$);\n"
+        "#17=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOY',$,$,$,$,$,$,$,'x');\n"
+        "#18=IFCRELCONTAINEDINSPATIALSTRUCTURE('2O2Fr$t4X7Zf8NOew3FLOZ',$,$,$,(#17),#19);\n"
+        "#19=IFCBUILDINGSTOREY('2O2Fr$t4X7Zf8NOew3FLO1',$,$,$,$,$,$,$,.ELEMENT.,$);\n"
+        "ENDSEC;\nEND-ISO-10303-21;\n";
+    spill(dir + "/b.ifc", text);
+    struct Case {
+        const char* name;
+        int record;
+        int lostInstance; // whose reference the parameter held
+        const char* message;
+    } const cases[] = {
+        {"a required reference written as $", 2, 1,
+         "reference to #1, an instance no longer in the model, written as $ (attribute Location)"},
+        {"and what it breaks", 2, 1, "attribute Location is required and written as $"},
+        {"a list member left out", 4, 1,
+         "aggregate member left out: an instance no longer in the model #1 (attribute Points)"},
+        {"the list under its bound", 4, 1,
+         "attribute Points written with 1 member, fewer than its lower bound 2"},
+        {"a member of a row left out", 5, 1,
+         "aggregate member left out: an instance no longer in the model #1 (attribute "
+         "ControlPointsList)"},
+        {"the row under its bound", 5, 1,
+         "attribute ControlPointsList member 1 written with 1 member, fewer than its lower bound "
+         "2"},
+        {"a member of a set of selects left out", 9, 10,
+         "aggregate member left out: an instance no longer in the model #10 (attribute Styles)"},
+        {"a select reference written as $", 15, 14,
+         "reference to #14, an instance no longer in the model, written as $ (attribute "
+         "RelatingMaterial)"},
+        {"a member of a set of entities left out", 18, 17,
+         "aggregate member left out: an instance no longer in the model #17 (attribute "
+         "RelatedElements)"},
+        {"the set under its bound", 18, 17,
+         "attribute RelatedElements written with 0 members, fewer than its lower bound 1"},
+    };
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"copy", dir + "/b.ifc", dir + "/out.ifc", "--partial"},
+          {"unset", dir + "/b.ifc", dir + "/out.ifc", "16", "name"}}) {
+        SCOPED_TRACE(command[0]);
+        const Result r = run(command);
+        EXPECT_EQ(r.code, 2) << r.err;
+        const std::vector<std::string> messages = lines(r.err);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto [entity, attribute] = placeOf(text, c.record, c.lostInstance);
+            ASSERT_GT(attribute, 0);
+            const std::string line = "ifctool: warning #" + std::to_string(c.record) + " " +
+                                     entity + " attr " + std::to_string(attribute) + ": " +
+                                     c.message;
+            EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end())
+                << line << "\n"
+                << r.err;
+        }
+        for (const std::string& m : messages)
+            EXPECT_EQ(m.find(" line 0 "), std::string::npos) << m;
+    }
+    const Result refused =
+        run({"copy", dir + "/b.ifc", dir + "/no/such/folder/out.ifc", "--partial"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(lines(refused.err).end()[-2],
+              "ifctool: error: cannot write " + dir +
+                  "/no/such/folder/out.ifc: No such file or directory");
 }
 
 } // namespace

@@ -367,8 +367,16 @@ void KvRevision2OrreryController::followLayouts(Devices& kept, const std::atomic
                     scene->removeDevice(s);
         throw;
     }
-    // The scene devices of layouts that went stay in the scene until their views have gone:
-    // the viewer takes them out (sceneDevicesOf no longer lists them).
+    // The scene lists its devices in the revision's tab order, as the tabs show them, so that a
+    // scene stream saved now opens in that order too. The scene devices of layouts that went
+    // follow them until their views have gone: the viewer takes them out (sceneDevicesOf no
+    // longer lists them).
+    std::vector<KvLmGsDeviceId> order;
+    for (const KvLmGsDeviceId& id : next.sceneDevices)
+        if (!id.isNull())
+            order.push_back(id);
+    if (KvLmDatabasePtr scene = kept.scene.openObject(KvLm::kForWrite))
+        scene->reorderDevices(order);
     kept = std::move(next);
 }
 

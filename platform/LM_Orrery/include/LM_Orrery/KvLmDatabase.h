@@ -423,6 +423,10 @@ public:
     /// A new device without a window (kind 0); it becomes active when it is the first.
     virtual KvLmGsDeviceId createDevice(const KvString& name) = 0;
     virtual int32_t removeDevice(const KvLmGsDeviceId& id) = 0;
+    /// Puts the devices in `order` first, in that order, the others after them as they were:
+    /// the order getDevicesIterator() lists and a scene stream keeps. kNotFound (nothing
+    /// changed) when an id is no device of this database or is named twice.
+    virtual int32_t reorderDevices(const std::vector<KvLmGsDeviceId>& order) = 0;
 
     // Registered applications: the same name gives the same id.
     virtual KvLmRegAppId registerApp(const KvString& name) = 0;

@@ -47,9 +47,10 @@ inline KvSpfReadHelper* beginAggregate(KvSpfFilerBase* filer, Aggr& member, bool
 // The diagnostic of a SET whose `count` members pass one of its bounds.
 inline void setBoundDiagnostic(KvSpfFilerBase* filer, int32_t count, const char* relation,
                                int32_t bound) {
-    filer->diagnostic(("SET holds " + std::to_string(count) + " members, " + relation + " " +
-                       std::to_string(bound))
-                          .c_str());
+    filer->aggregateProblem(("SET holds " + std::to_string(count) + " members, " + relation + " " +
+                             std::to_string(bound))
+                                .c_str(),
+                            false);
 }
 
 template <class T>
@@ -79,7 +80,7 @@ inline bool dollarMember(KvSpfFilerBase* filer, KvSpfReadHelper* helper, bool no
         filer->failRead("expected \",\" between aggregate members");
     if (!helper->skipUntilRet('$'))
         return false;
-    filer->lost("\"$\" as an aggregate member dropped");
+    filer->valueProblem("\"$\" as an aggregate member dropped", true);
     return true;
 }
 
@@ -415,7 +416,7 @@ KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/,
         const int32_t count = members.size();
         typed->adopt(std::move(members));
         if (typed->memberCount() != count)
-            filer->diagnostic("duplicate SET members dropped");
+            filer->aggregateProblem("duplicate SET members dropped", false);
     }
     if (filer->checksRules())
         return eOk;

@@ -60,6 +60,13 @@ public:
     /// A value that the read or the write leaves out or changes; the base passes it to
     /// diagnostic().
     virtual void lost(const char* message);
+    /// A problem of the value just read (a parameter, or a member of an aggregate), which a
+    /// reading filer reports where that value begins; `lost` as for lost(). The base passes it
+    /// to lost() or diagnostic().
+    virtual void valueProblem(const char* message, bool lost);
+    /// The same for the aggregate parameter just read as a whole (its members, its bounds):
+    /// reported where the aggregate begins.
+    virtual void aggregateProblem(const char* message, bool lost);
     /// True for a reading filer whose records are checked against the schema's rules after they
     /// are read: the aggregate readers then leave the reports of those rules to that check. The
     /// base answers false.

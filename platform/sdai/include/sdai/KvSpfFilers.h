@@ -35,7 +35,9 @@ private:
 
 /// One problem of a read or write: the record's instance number (0 outside a record), line and
 /// column (1-based; 0 when unknown), the parameter (0 when not in one) and the message. `lost`:
-/// a warning about a value (or text) that the read or the write left out or changed.
+/// a warning about a value (or text) that the read or the write left out or changed. A write
+/// has no line and column: its problems in a record name the record's entity instead, as the
+/// file names it ("IFCWALL").
 struct SDAI_EXPORT KvSpfProblem {
     bool error = false;
     bool lost = false;
@@ -44,6 +46,7 @@ struct SDAI_EXPORT KvSpfProblem {
     int64_t column = 0;
     int32_t attribute = 0;
     std::string message;
+    std::string entity;
 };
 
 /// Where the filers put their warnings.
@@ -131,6 +134,8 @@ public:
     [[noreturn]] void failRead(const char* message) override;
     void diagnostic(const char* message) override;
     void lost(const char* message) override;
+    void valueProblem(const char* message, bool lost) override;
+    void aggregateProblem(const char* message, bool lost) override;
     KvSpfReadHelper* readHelper() override;
     bool skipUntilRet(char c) override;
     bool readPlainMembers(const int*& members, int32_t& count) override;
@@ -159,6 +164,8 @@ public:
 
     /// A warning at the current position; `lost` when the value is left out or changed.
     void warn(const std::string& message, bool lost = false);
+    /// The same at `at`, a place in the record.
+    void warnAt(const char* at, const std::string& message, bool lost);
     /// Throws KvSpfError at the current position.
     [[noreturn]] void fail(const std::string& message) const;
 
@@ -215,6 +222,10 @@ private:
     KvSpfSink* m_sink;
     int32_t m_depth = 0;
     int32_t m_attribute = 1;
+    // Where the value read last begins: a parameter or member after its blanks, or a "$" member.
+    const char* m_value = nullptr;
+    // Where the aggregate parameter read last begins: its "(".
+    const char* m_aggregate = nullptr;
     bool m_checksRules = false;
     std::vector<const char*> m_starts;
     std::vector<KvSpfPlainList> m_plainLists;
