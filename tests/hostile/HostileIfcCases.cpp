@@ -43,8 +43,8 @@ const Bounds kAtOnce{3, 256};
 std::vector<Run> ifcRefusedRuns(const std::string& why) {
     const std::string line = "cannot read {file}: " + why;
     return {
-        {"ifctool", {"stats", "{file}"}, 1, {"ifctool: error #0", line, "instances 0\nerrors 1\n"}},
-        {"ifctool", {"check", "{file}"}, 1, {"error #0 line 0", line, "instances 0\nerrors 1\n"}},
+        {"ifctool", {"stats", "{file}"}, 1, {"ifctool: error: " + line, "instances 0\nerrors 1\n"}},
+        {"ifctool", {"check", "{file}"}, 1, {"error: " + line, "instances 0\nerrors 1\n"}},
         {"ifctool",
          {"copy", "{file}", "{dir}/out.ifc"},
          1,

@@ -107,6 +107,8 @@ int Session::writeFile(const KvDAI::Model& model, const std::string& out) const 
 }
 
 std::string Session::problemText(const KvDAI::KvSpfProblem& p) {
+    if (p.record == 0 && p.line == 0) // the file as a whole: no place in it to name
+        return std::string(p.error ? "error" : "warning") + ": " + p.message;
     return std::string(p.error ? "error" : "warning") + " #" + std::to_string(p.record) + " line " +
            std::to_string(p.line) + " col " + std::to_string(p.column) + " attr " +
            std::to_string(p.attribute) + ": " + p.message;

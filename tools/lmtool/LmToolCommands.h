@@ -14,6 +14,11 @@ namespace LmTool {
 /// printed to `err`).
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
+/// Whether `render` ends the process once its picture is written (the program's own run; a
+/// caller that goes on after run leaves it off): its big scene and frame buffers then go with
+/// the process instead of being freed one by one.
+void setEndProcessAfterPicture(bool end);
+
 /// The program name that openScene's messages begin with ("lmtool" until set).
 void setProgramName(const std::string& name);
 

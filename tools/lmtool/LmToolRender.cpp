@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -53,7 +54,13 @@ std::unique_ptr<KvLmOffscreenGui> guiApp(std::FILE* log) {
     return nullptr;
 }
 
+bool s_endProcessAfterPicture = false;
+
 } // namespace
+
+void setEndProcessAfterPicture(bool end) {
+    s_endProcessAfterPicture = end;
+}
 
 int render(const std::string& in, const std::string& out, int width, int height, int mode,
            std::FILE* log) {
@@ -77,6 +84,11 @@ int render(const std::string& in, const std::string& out, int width, int height,
     if (rc != 0)
         return fail(log, "cannot draw the view", rc);
     rc = img.savePng(kv(out));
+    if (rc == 0 && s_endProcessAfterPicture) {
+        // Written and checked: the scene, its caches and the frame go with the process.
+        const bool flushed = std::fflush(stdout) == 0 && std::fflush(log) == 0;
+        std::_Exit(flushed ? 0 : 1);
+    }
     kvLmGetFactory().removeDatabase(id);
     if (rc != 0)
         return fail(log, "cannot write the picture", rc);

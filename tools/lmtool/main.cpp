@@ -6,5 +6,6 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    LmTool::setEndProcessAfterPicture(true);
     return LmTool::run(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
 }

@@ -416,8 +416,7 @@ TEST_F(IfcToolFiles, WrongCommandLinesAndUnreadableFiles) {
         EXPECT_EQ(run(args).code, 3) << args.size();
     const Result missing = run({"stats", dir + "/none.ifc"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err.rfind("ifctool: error #0 line 0 col 0 attr 0: cannot read", 0), 0u)
-        << missing.err;
+    EXPECT_EQ(missing.err.rfind("ifctool: error: cannot read", 0), 0u) << missing.err;
     const Result copy = run({"copy", fixture, dir + "/no/such/folder/out.ifc"});
     EXPECT_EQ(copy.code, 1);
     EXPECT_NE(copy.err.find("ifctool: error: cannot write"), std::string::npos) << copy.err;

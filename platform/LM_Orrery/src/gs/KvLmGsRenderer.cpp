@@ -1,7 +1,9 @@
 // KvLmGsRenderer: draws graphics devices and views with the toolkit's software renderer.
 #include <LM_Orrery/KvLmGsRenderer.h>
 
+#include "../LmImportThreads.h"
 #include "LmGsDraw.h"
+#include "LmGsPng.h"
 #include "LmGsShellCache.h"
 #include "LmGsState.h"
 #include "LmGsText.h"
@@ -37,12 +39,14 @@ uint32_t KvLmGsImage::pixel(int32_t x, int32_t y) const {
 int32_t KvLmGsImage::savePng(const KvString& path) const {
     if (isNull())
         return KvLmResult::kInvalidInput;
-    const LmQt::Functions* f = LmQt::functions();
-    if (!f)
+    // Pictures, PDF and text are there together, where the toolkit's Qt module loads (its
+    // error told otherwise); the PNG itself is compressed here, on the import threads.
+    if (!LmQt::functions())
         return KvLmResult::kWriteError;
-    const std::u16string name(path.c_str(), size_t(path.length()));
-    return f->savePng(m_pixels.data(), m_width, m_height, name) ? KvLmResult::kOk
-                                                                : KvLmResult::kWriteError;
+    return LmGs::writePng(m_pixels.data(), m_width, m_height, path.toUtf8(),
+                          LmImport::importThreads())
+               ? KvLmResult::kOk
+               : KvLmResult::kWriteError;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <BK_Ge/KvGePlane.h>
 
 #include <QDir>
+#include <QImage>
 #include <QString>
 
 #include <QTemporaryDir>
@@ -315,6 +316,52 @@ TEST_F(KvLmGsRendererTest, DeviceUpdateKeepsTheFrameAndErrorsAreReported) {
     EXPECT_FALSE(KvLmGsRenderer::getLastFrame(device, frame));
     factory.removeDatabase(db);
     EXPECT_EQ(KvLmGsRenderer::renderDevice(device, 10, 10, img), 12);
+}
+
+// Pictures go to PNG in runs of rows compressed on several threads: Qt's reader finds every
+// pixel as it was, with an alpha channel only where a pixel is not opaque.
+TEST_F(KvLmGsRendererTest, PngFilesHoldEveryPixelAsDrawn) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool opaque;
+    };
+    const Case cases[] = {{"one pixel", 1, 1, true},
+                          {"a frame of many runs", 1280, 800, true},
+                          {"translucent, several runs", 531, 997, false},
+                          {"tall and narrow, a run per few rows", 3, 40000, true},
+                          {"wide and short", 9000, 2, false}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmGsImage img(c.width, c.height);
+        uint32_t seed = 12345;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                // Flat runs (as frames have them) between noise.
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t rgb = (x / 7 + y / 5) % 3 ? 0xC0C0C0u : seed >> 8;
+                const uint32_t a = c.opaque ? 0xFFu : (seed >> 3) & 0xFFu;
+                img.bits()[size_t(y) * c.width + x] = rgb | a << 24;
+            }
+        const QString png = dir.filePath(QStringLiteral("p.png"));
+        ASSERT_EQ(img.savePng(KvString(reinterpret_cast<const char16_t*>(png.utf16()))), 0);
+        QImage read(png);
+        ASSERT_FALSE(read.isNull());
+        ASSERT_EQ(read.width(), c.width);
+        ASSERT_EQ(read.height(), c.height);
+        EXPECT_EQ(read.hasAlphaChannel(), !c.opaque);
+        read = read.convertToFormat(QImage::Format_RGBA8888);
+        size_t wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(read.constScanLine(y));
+            for (int x = 0; x < c.width; ++x)
+                wrong += row[x] != img.pixel(x, y);
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    // A device that takes no bytes: the picture is not written, and that is told.
+    EXPECT_EQ(KvLmGsImage(64, 64).savePng(KvString(u"/dev/full")), KvLmResult::kWriteError);
 }
 
 TEST_F(KvLmGsRendererTest, ViewDeviceAndDatabaseMembersReachTheRenderer) {
