@@ -3,6 +3,7 @@
 #include <BK_Alloc/KvStripedCount.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -151,9 +152,21 @@ int64_t freeHugeBlocks() {
     return hugeBlocksIn(std::string_view(text, size_t(got)));
 }
 
-// Huge pages are asked for a mapping only while the system holds free 2 MB blocks enough to
-// back it and leave kHugeReserve to everything else: a fault on memory asked so would otherwise
-// wait on the compaction of memory (seconds of system time on a busy machine). The free blocks
+// Whether the process may run on more than one CPU: on one, faults do not contend, and the first
+// touch of a huge page (often memory the system has long left free) costs more than the faults
+// of its small pages.
+bool severalCpus() {
+    static const bool several = [] {
+        cpu_set_t set;
+        return ::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+    }();
+    return several;
+}
+
+// Huge pages are asked for a mapping only while the process may run on several CPUs and the
+// system holds free 2 MB blocks enough to back it and leave kHugeReserve to everything else: a
+// fault on memory asked so would otherwise wait on the compaction of memory (seconds of system
+// time on a busy machine). The free blocks
 // are counted again every kHugeRecount areas; after a refusal, the next kHugeRecount areas are
 // not asked.
 constexpr int64_t kHugeReserve = 256;
@@ -164,7 +177,7 @@ std::mutex s_hugeLock;
 
 void adviseHuge(void* block, size_t size) {
     const int64_t areas = int64_t(size >> kAreaShift);
-    if (areas <= 0)
+    if (areas <= 0 || !severalCpus())
         return;
     if (s_hugeSkip.load(std::memory_order_relaxed) > 0) {
         s_hugeSkip.fetch_sub(areas, std::memory_order_relaxed);

@@ -19,8 +19,9 @@ BK_ALLOC_EXPORT void* kvrxRealloc(void* block, size_t newSize);
 BK_ALLOC_EXPORT void kvrxFree(void* block);
 
 /// Asks for huge pages to back the memory at `block` (aligned to 2 MB, `size` a multiple of 2 MB,
-/// else nothing is done), but only while the system holds free 2 MB blocks enough that no fault
-/// there waits on memory compaction, with some left to other processes.
+/// else nothing is done), but only in a process that may run on several CPUs and while the system
+/// holds free 2 MB blocks enough that no fault there waits on memory compaction, with some left
+/// to other processes.
 BK_ALLOC_EXPORT void kvrxAdviseHugePages(void* block, size_t size);
 
 /// The allocation rule of the platform's object factories: asks kvrxAlloc once; on null, with no
