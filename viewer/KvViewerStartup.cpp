@@ -12,6 +12,7 @@
 #include <BK_Root/KvRxDynamicLinker.h>
 #include <BK_Root/KvRxObject.h>
 #include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmPdfExporter.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,6 +21,8 @@
 #include <QSplashScreen>
 #include <QThread>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -93,6 +96,13 @@ int runKestrelViewer(int argc, char** argv) {
         kvrxSetSystemServices(nullptr);
         services = nullptr;
         kvCleanUpStaticData();
+    }
+    // A stopped PDF export may still be ending its last page on a thread of its own (its file
+    // removed, nothing of ours held): the program ends without the static destructors running
+    // under it.
+    if (KvLmPdfExporter::unfinishedWritings() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(result);
     }
     return result;
 }

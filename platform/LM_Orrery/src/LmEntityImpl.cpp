@@ -98,7 +98,7 @@ public:
     }
     int32_t setSelectability(const KvLmSelectabilityDef& v, bool) override {
         KvLmWriteCounters::note(this->m_serial, "setSelectability");
-        return this->template setProp<KvLmSelectabilityDef>(K::kSelectability, v);
+        return this->template setSwitchProp<KvLmSelectabilityDef>(K::kSelectability, v);
     }
     KvLmGeometryStatistic getGeometryStatistic() const override {
         return LmTally::geometryStatistic(node());
@@ -117,7 +117,11 @@ public:
     KvLmModelId getId() const override { return KvLmModelId::fromSerial(m_serial); }
     int32_t getModelType() const override { return prop<int32_t>(K::kModelType, 0); }
     LM_PROP(bool, getSectionable, setSectionable, K::kSectionable, true)
-    LM_PROP(bool, getBlocksSelection, setBlocksSelection, K::kBlocksSelection, false)
+    bool getBlocksSelection() const override { return prop<bool>(K::kBlocksSelection, false); }
+    int32_t setBlocksSelection(const bool& v) override {
+        KvLmWriteCounters::note(m_serial, "setBlocksSelection");
+        return setSwitchProp<bool>(K::kBlocksSelection, v);
+    }
     LM_PROP(bool, getGroundShadow, setGroundShadow, K::kGroundShadow, false)
     KvGeMatrix3d getModelingMatrix() const override {
         return prop<KvGeMatrix3d>(K::kModelingMatrix);

@@ -165,6 +165,16 @@ protected:
         n->invalidateExtents();
         return KvLmResult::kOk;
     }
+    /// Stores a switch that no extents or bounds depend on (how the object is selected): what
+    /// is kept of the geometry under it stays. 0, or 12 when the object is gone.
+    template <class T>
+    int32_t setSwitchProp(uint16_t key, const T& v) {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        LmConv::Conv<T>::set(*n, key, v);
+        return KvLmResult::kOk;
+    }
     /// Reads a group of properties into a getter's outputs, field by field.
     template <class... T>
     void getProps(const std::tuple<PropField<T>...>& fields, T&... out) const {

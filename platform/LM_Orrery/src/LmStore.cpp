@@ -34,6 +34,7 @@ const Value* Props::find(uint16_t key) const {
 Props& Props::operator=(const Props& other) {
     if (this != &other) {
         m_items = other.m_items;
+        noteWrite(m_owner);
         LmTally::changed(m_owner);
     }
     return *this;
@@ -41,17 +42,21 @@ Props& Props::operator=(const Props& other) {
 
 Value* Props::edit(uint16_t key) {
     Value* v = const_cast<Value*>(static_cast<const Props*>(this)->find(key));
-    if (v)
+    if (v) {
+        noteWrite(m_owner);
         LmTally::changed(m_owner);
+    }
     return v;
 }
 
 std::vector<std::pair<uint16_t, Value>>& Props::editItems() {
+    noteWrite(m_owner);
     LmTally::changed(m_owner);
     return m_items;
 }
 
 void Props::set(uint16_t key, Value v) {
+    noteWrite(m_owner);
     LmTally::changed(m_owner);
     auto it = std::lower_bound(m_items.begin(), m_items.end(), key,
                                [](const auto& item, uint16_t k) { return item.first < k; });
@@ -65,6 +70,7 @@ void Props::erase(uint16_t key) {
     auto it = std::lower_bound(m_items.begin(), m_items.end(), key,
                                [](const auto& item, uint16_t k) { return item.first < k; });
     if (it != m_items.end() && it->first == key) {
+        noteWrite(m_owner);
         LmTally::changed(m_owner);
         m_items.erase(it);
     }
@@ -196,6 +202,7 @@ Node* adopt(Node* parent, NodePtr child) {
     if (parent->registered)
         Registry::instance().addTree(c);
     parent->invalidateExtents();
+    noteWrite(c);
     LmTally::adopted(c);
     return c;
 }
@@ -205,6 +212,7 @@ bool removeChild(Node* parent, uint64_t serial) {
                            [&](const NodePtr& c) { return c->serial == serial; });
     if (it == parent->children.end())
         return false;
+    noteWrite(parent);
     LmTally::removing(it->get());
     NodePtr keep = std::move(*it);
     parent->children.erase(it);
@@ -498,6 +506,62 @@ Node* findNode(uint64_t serial, Kind kind, int32_t subKind) {
     if (!n || n->kind != kind || (subKind >= 0 && n->subKind != subKind))
         return nullptr;
     return n;
+}
+
+namespace {
+// The databases watched and the writes counted into each.
+struct WatchSlot {
+    std::atomic<uint64_t> database{0};
+    std::atomic<uint64_t> writes{0};
+};
+constexpr int kWatchSlots = 8;
+WatchSlot s_watchSlots[kWatchSlots];
+std::atomic<int> s_watches{0};
+} // namespace
+
+WriteWatch::WriteWatch(uint64_t objectSerial) {
+    const Node* n = Registry::instance().find(objectSerial);
+    const Node* db = n ? n->database() : nullptr;
+    const uint64_t database = db ? db->serial : 0;
+    if (!database)
+        return;
+    for (int i = 0; i < kWatchSlots && m_slot < 0; ++i) {
+        uint64_t free = 0;
+        if (s_watchSlots[i].database.compare_exchange_strong(free, database))
+            m_slot = i;
+    }
+    if (m_slot < 0)
+        return;
+    s_watches.fetch_add(1);
+    m_seen = s_watchSlots[m_slot].writes.load();
+}
+
+WriteWatch::~WriteWatch() {
+    if (m_slot < 0)
+        return;
+    s_watchSlots[m_slot].database.store(0);
+    s_watches.fetch_sub(1);
+}
+
+bool WriteWatch::written() const {
+    return m_slot < 0 || s_watchSlots[m_slot].writes.load() != m_seen;
+}
+
+void WriteWatch::rearm() {
+    if (m_slot >= 0)
+        m_seen = s_watchSlots[m_slot].writes.load();
+}
+
+void noteWrite(const Node* n) {
+    if (!n || s_watches.load(std::memory_order_relaxed) == 0)
+        return;
+    const Node* db = n->database();
+    if (!db)
+        return; // (not in a database yet: its adoption is the write)
+    const uint64_t database = db->serial;
+    for (WatchSlot& slot : s_watchSlots)
+        if (slot.database.load(std::memory_order_relaxed) == database)
+            slot.writes.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace LmStore

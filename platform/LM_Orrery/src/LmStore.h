@@ -554,4 +554,25 @@ private:
 /// A node of the wanted kind (and sub kind when >= 0), or null.
 Node* findNode(uint64_t serial, Kind kind, int32_t subKind = -1);
 
+/// Whether the database that holds an object was written (a value set, an object added or
+/// removed) since the watch began or was rearmed: a frame recorded in parts, between which
+/// the caller's thread does other work, starts again when its scene changed meanwhile.
+/// A watch that finds no database, or no free place among the few the store keeps, always
+/// answers yes.
+class WriteWatch {
+public:
+    explicit WriteWatch(uint64_t objectSerial);
+    ~WriteWatch();
+    WriteWatch(const WriteWatch&) = delete;
+    WriteWatch& operator=(const WriteWatch&) = delete;
+    bool written() const;
+    void rearm();
+
+private:
+    int m_slot = -1;
+    uint64_t m_seen = 0;
+};
+/// Counts a write into the node's database for its watches (cheap while none watches).
+void noteWrite(const Node* n);
+
 } // namespace LmStore

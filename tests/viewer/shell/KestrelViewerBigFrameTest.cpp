@@ -1,15 +1,53 @@
 // A big model in the window: its frames are drawn off the GUI thread, a newer one replaces the
 // one being drawn, and what is shown is the frame the scene gives. So are those of a model of
-// many small parts; the paints of the window system that come together are drawn once.
+// many small parts, recorded a part at a time from the event loop; the paints of the window
+// system that come together are drawn once.
 #include "ShellTestEnvironment.h"
 
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmModel.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+// An OBJ of `groups` groups of one small triangle each, on a grid 200 wide.
+QString writeGroups(const QTemporaryDir& dir, int groups) {
+    QString text;
+    for (int i = 0; i < groups; ++i)
+        text += QStringLiteral("v %1 %2 0\nv %3 %2 0\nv %1 %4 0\n")
+                    .arg(i % 200)
+                    .arg(i / 200)
+                    .arg(i % 200 + 0.8)
+                    .arg(i / 200 + 0.8);
+    for (int i = 0; i < groups; ++i)
+        text += QStringLiteral("g p%1\nf %2 %3 %4\n")
+                    .arg(i)
+                    .arg(3 * i + 1)
+                    .arg(3 * i + 2)
+                    .arg(3 * i + 3);
+    const QString path = dir.filePath(QStringLiteral("parts%1.obj").arg(groups));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toLatin1());
+    return path;
+}
+
+// Pixels of two frames of one size that differ.
+int differingPixels(const KvLmGsImage& a, const KvLmGsImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+} // namespace
 
 TEST_F(ShellFixture, ABigFrameIsDrawnOffTheGuiThreadAndANewerOneReplacesIt) {
     KvLmUIBaseView* view = openAndWait(writeLargeStl(1500000));
@@ -56,26 +94,7 @@ TEST_F(ShellFixture, ABigFrameIsDrawnOffTheGuiThreadAndANewerOneReplacesIt) {
 // A model of many small parts (an OBJ of one triangle per group) costs little to draw by its
 // triangles but much by its calls: its frames too are drawn off the GUI thread.
 TEST_F(ShellFixture, AFrameOfManySmallPartsIsDrawnOffTheGuiThread) {
-    const int groups = 40000;
-    QString text;
-    for (int i = 0; i < groups; ++i)
-        text += QStringLiteral("v %1 %2 0\nv %3 %2 0\nv %1 %4 0\n")
-                    .arg(i % 200)
-                    .arg(i / 200)
-                    .arg(i % 200 + 0.8)
-                    .arg(i / 200 + 0.8);
-    for (int i = 0; i < groups; ++i)
-        text += QStringLiteral("g p%1\nf %2 %3 %4\n")
-                    .arg(i)
-                    .arg(3 * i + 1)
-                    .arg(3 * i + 2)
-                    .arg(3 * i + 3);
-    const QString path = m_tmp.filePath(QStringLiteral("parts.obj"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toLatin1());
-    file.close();
-    KvLmUIBaseView* view = openAndWait(path);
+    KvLmUIBaseView* view = openAndWait(writeGroups(m_tmp, 40000));
     ASSERT_NE(view, nullptr);
     const KvLmGsDeviceId device = view->deviceId();
     KvLmGsImage first;
@@ -111,4 +130,64 @@ TEST_F(ShellFixture, PaintsThatComeTogetherAreDrawnOnce) {
     // A paint the program asks for itself is drawn at once.
     view->repaintNow();
     EXPECT_EQ(dev->getCounters().m_updates, before + 2);
+}
+
+// The frame of a model of many parts is recorded a part at a time from the event loop: what it
+// shows is what one walk of the scene gives, whatever happens between the parts.
+TEST_F(ShellFixture, AFrameRecordedAPartAtATimeShowsTheSceneAsOneWalkDoes) {
+    KvLmUIBaseView* view = openAndWait(writeGroups(m_tmp, 20000));
+    ASSERT_NE(view, nullptr);
+    const KvLmGsDeviceId device = view->deviceId();
+    KvLmGsDevicePtr dev = device.openObject(1);
+    ASSERT_FALSE(dev.isNull());
+    dev->setShowFrameRate(false);
+    KvLmModelPtr model = view->modelId().openObject(1);
+    ASSERT_FALSE(model.isNull());
+    const std::vector<KvLmEntityId> all = model->getEntitiesIterator().ids();
+    ASSERT_EQ(all.size(), 20000u);
+    // The first half of the parts (the lower rows).
+    const std::vector<KvLmEntityId> half(all.begin(), all.begin() + 10000);
+    enum Between { kNothing, kHideHalf, kAskForTheFrame };
+    struct Case {
+        const char* name;
+        Between between;
+    };
+    const Case cases[] = {
+        {"the event loop turns until it is drawn", kNothing},
+        {"half the parts hidden after its first part (a write, no paint)", kHideHalf},
+        {"the frame asked for after its first part", kAskForTheFrame},
+    };
+    KvLmGsImage before;
+    ASSERT_TRUE(KvLmGsRenderer::getLastFrame(device, before));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->unhide({}, true, false);
+        KvLmGsImage unhidden;
+        ASSERT_EQ(KvLmGsRenderer::renderDevice(device, before.width(), before.height(), unhidden),
+                  0);
+        view->repaintNow();
+        // The paint returns before any of the recording is made.
+        EXPECT_EQ(KvLmGsRenderer::framesInFlight(device), 1);
+        QCoreApplication::processEvents();
+        if (c.between == kHideHalf)
+            model->hide(half, false);
+        KvLmGsImage shown;
+        if (c.between == kAskForTheFrame) {
+            ASSERT_TRUE(KvLmGsRenderer::getLastFrame(device, shown));
+            EXPECT_EQ(KvLmGsRenderer::framesInFlight(device), 0);
+        } else {
+            ASSERT_TRUE(
+                waitUntil([&] { return KvLmGsRenderer::framesInFlight(device) == 0; }, 60000));
+            ASSERT_TRUE(KvLmGsRenderer::getLastFrame(device, shown));
+        }
+        // One walk of the scene as it is now.
+        KvLmGsImage expected;
+        ASSERT_EQ(KvLmGsRenderer::renderDevice(device, shown.width(), shown.height(), expected), 0);
+        EXPECT_EQ(differingPixels(shown, expected), 0);
+        if (c.between == kHideHalf)
+            EXPECT_GT(differingPixels(shown, unhidden), 1000) << "half the parts went";
+        else
+            EXPECT_EQ(differingPixels(shown, unhidden), 0);
+    }
+    model->unhide({}, true, false);
 }

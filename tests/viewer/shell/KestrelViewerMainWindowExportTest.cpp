@@ -1,6 +1,8 @@
 // The PDF export road and Save through the main window.
 #include "ShellTestEnvironment.h"
 
+#include "../../support/StalledPipeFile.h"
+
 #include <ViewerShell/KvLmUIItemPanel.h>
 #include <ViewerShell/KvLmUIMenuToolbar.h>
 #include <ViewerShell/KvLmUISliderMenu.h>
@@ -117,7 +119,8 @@ TEST_F(ExportTest, ErrorsGoThroughTheErrorBoxAndGiveTheNavigationBack) {
     // A folder that does not exist: a clear message naming the file; no statistics.
     const QString target = m_tmp.path() + QStringLiteral("/no/such/folder/x.pdf");
     answerPdfDialog(target);
-    window().exportToPdf();
+    window().menuToolbar()->menuButton()->click();
+    window().sliderMenu()->rowButton(QStringLiteral("ExportPDF"))->click();
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(m_prompts->messages.size(), 1u);
     EXPECT_EQ(m_prompts->messages[0].text,
@@ -133,7 +136,8 @@ TEST_F(ExportTest, ErrorsGoThroughTheErrorBoxAndGiveTheNavigationBack) {
     m_prompts->messages.clear();
     window().reader().setCurrentDatabase(KvLmDatabaseId::fromSerial(0x7fffffff));
     answerPdfDialog(m_tmp.path() + QStringLiteral("/x.pdf"));
-    window().exportToPdf();
+    window().menuToolbar()->menuButton()->click();
+    window().sliderMenu()->rowButton(QStringLiteral("ExportPDF"))->click();
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(m_prompts->messages.size(), 1u);
     EXPECT_EQ(m_prompts->messages[0].text, QStringLiteral("Error: KvLmDatabase is NULL"));
@@ -304,6 +308,51 @@ TEST_F(ExportTest, ClosingTheFileDuringItsExportRemovesTheDatabaseAfterTheExport
     EXPECT_FALSE(db.openObject(0));
     // Closing the file stopped its export (this exporter noticed only at its end): no file.
     EXPECT_FALSE(QFileInfo::exists(m_tmp.path() + QStringLiteral("/late.pdf")));
+}
+
+TEST_F(ExportTest, ClosingTheFileWhileItsExportEndsThePageStopsItAndTheWindowGoesOn) {
+    // The export's last step, Qt compressing the page, cannot be stopped; here it cannot end
+    // either (its temporary file is a pipe nobody reads). Closing the file's tab leaves that
+    // step to end by itself: the export is over at once, the database goes, the old file
+    // stays, no temporary file is left, and the window loads and exports again.
+    KvLmUIBaseView* view = openAndWait(writeLargeStl(50000));
+    ASSERT_NE(view, nullptr);
+    const KvLmDatabaseId db = view->databaseId();
+    const size_t before = databaseCount();
+    const QString pdf = m_tmp.path() + QStringLiteral("/ending.pdf");
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    StalledPipeFile part((pdf + QStringLiteral(".part")).toStdString());
+    ASSERT_TRUE(part.ok());
+    KvLmPdfExportParams params;
+    params.setOutputFileName(toKvString(pdf));
+    window().requestTask(new ExportPdfTaskImpl(&window().reader(), params));
+    // The page's data flows only as the page ends (the file's start is a few hundred bytes).
+    ASSERT_TRUE(part.waitForBytes(4096, 60000));
+    window().fileTabs()->tabClose(0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window().isBusy());
+    EXPECT_EQ(window().pendingDatabaseRemovals(), 0);
+    EXPECT_EQ(databaseCount(), before - 1);
+    EXPECT_FALSE(db.openObject(0));
+    EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
+    EXPECT_EQ(KvLmPdfExporter::unfinishedWritings(), 1);
+    ASSERT_TRUE(part.drain(60000));
+    ASSERT_TRUE(waitUntil([] { return KvLmPdfExporter::unfinishedWritings() == 0; }, 30000));
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
+    // The window goes on: a file loads and exports.
+    answerPdfDialog(m_tmp.path() + QStringLiteral("/again.pdf"));
+    ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
+    window().menuToolbar()->menuButton()->click();
+    window().sliderMenu()->rowButton(QStringLiteral("ExportPDF"))->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(QFileInfo::exists(m_tmp.path() + QStringLiteral("/again.pdf")));
 }
 
 TEST_F(ExportTest, SaveThroughTheWindowAndReopenGivesTheSameScene) {

@@ -3,6 +3,8 @@
 // written.
 #include "ShellTestEnvironment.h"
 
+#include "../../support/StalledPipeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -200,6 +202,34 @@ protected:
             60000);
         return window;
     }
+    // Starts an export of the shown file through the slide-out menu and its dialog as a user
+    // does (xdotool's pointer and keys).
+    void startExport(const QString& display, Client& client, xcb_window_t window) {
+        const QString id = QString::number(window);
+        // The slide-out menu's button, then its "Export to PDF" row (window coordinates); again,
+        // with longer pauses, while the dialog does not show (a slow run's menu may still slide
+        // in).
+        xcb_window_t dialog = 0;
+        for (int attempt = 1; attempt <= 5 && !dialog; ++attempt) {
+            ASSERT_TRUE(xdotool(display, {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                          id, QStringLiteral("37"), QStringLiteral("24"),
+                                          QStringLiteral("click"), QStringLiteral("1")}));
+            QThread::msleep(500 * attempt);
+            ASSERT_TRUE(xdotool(display, {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                          id, QStringLiteral("115"), QStringLiteral("235"),
+                                          QStringLiteral("click"), QStringLiteral("1")}));
+            waitFor(
+                [&] {
+                    dialog = client.windowTitled("PDF export parameters");
+                    return dialog != 0;
+                },
+                3000 * attempt);
+        }
+        ASSERT_NE(dialog, 0u) << "the export dialog did not open";
+        ASSERT_TRUE(xdotool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                      QString::number(dialog), QStringLiteral("key"),
+                                      QStringLiteral("Return")}));
+    }
 };
 
 TEST_F(ProcessTest, ClosingTheWindowEndsTheProgramInOrderWithStatusZero) {
@@ -279,31 +309,7 @@ TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
     const xcb_window_t window = startViewer(viewer, client, server.display(), file);
     ASSERT_NE(window, 0u) << viewer.readAll().toStdString();
     ASSERT_TRUE(waitFor([&] { return recentFiles().contains(file); }, 60000));
-    const QString id = QString::number(window);
-    // The slide-out menu's button, then its "Export to PDF" row (window coordinates); again,
-    // with longer pauses, while the dialog does not show (a slow run's menu may still slide in).
-    xcb_window_t dialog = 0;
-    for (int attempt = 1; attempt <= 5 && !dialog; ++attempt) {
-        ASSERT_TRUE(
-            xdotool(server.display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
-                                       QStringLiteral("37"), QStringLiteral("24"),
-                                       QStringLiteral("click"), QStringLiteral("1")}));
-        QThread::msleep(500 * attempt);
-        ASSERT_TRUE(
-            xdotool(server.display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
-                                       QStringLiteral("115"), QStringLiteral("235"),
-                                       QStringLiteral("click"), QStringLiteral("1")}));
-        waitFor(
-            [&] {
-                dialog = client.windowTitled("PDF export parameters");
-                return dialog != 0;
-            },
-            3000 * attempt);
-    }
-    ASSERT_NE(dialog, 0u) << "the export dialog did not open";
-    ASSERT_TRUE(xdotool(server.display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                           QString::number(dialog), QStringLiteral("key"),
-                                           QStringLiteral("Return")}));
+    ASSERT_NO_FATAL_FAILURE(startExport(server.display(), client, window));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf + QStringLiteral(".part")); }, 60000))
         << "the export did not start writing " << pdf.toStdString();
     client.askToClose(window);
@@ -313,6 +319,50 @@ TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
     EXPECT_EQ(viewer.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
     EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(recentFiles().contains(file));
+}
+
+TEST_F(ProcessTest, ExitWhileAPdfExportEndsItsPageEndsInOrderWithStatusZero) {
+    // The export's last step, Qt compressing its page as the page ends, cannot be stopped; here
+    // it cannot end either, its temporary file being a pipe nobody reads. Exit then leaves that
+    // step to end by itself: the program ends with status 0 and its settings, no temporary file
+    // is left and the file that was at the target stays (a waited-for export would end it with
+    // 3 and leave the temporary file).
+    Server server;
+    if (!server.start())
+        GTEST_SKIP() << "no Xvfb to run the program on";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xdotool to start the export with";
+    QFile::remove(settingsFile());
+    writeSettings();
+    const QString file = writeLargeStl(50000);
+    const QString pdf = m_tmp.path() + QLatin1Char('/') + QFileInfo(file).completeBaseName() +
+                        QStringLiteral(".pdf");
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    StalledPipeFile part((pdf + QStringLiteral(".part")).toStdString());
+    ASSERT_TRUE(part.ok());
+    Client client(server.display());
+    ASSERT_TRUE(client.ok());
+    QProcess viewer;
+    const xcb_window_t window = startViewer(viewer, client, server.display(), file);
+    ASSERT_NE(window, 0u) << viewer.readAll().toStdString();
+    ASSERT_TRUE(waitFor([&] { return recentFiles().contains(file); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(startExport(server.display(), client, window));
+    // The page's data flows only as the page ends (the file's start is a few hundred bytes).
+    ASSERT_TRUE(part.waitForBytes(4096, 60000)) << "the export's page did not end";
+    client.askToClose(window);
+    ASSERT_TRUE(viewer.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(viewer.readAll());
+    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(viewer.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
     EXPECT_TRUE(recentFiles().contains(file));
 }
 

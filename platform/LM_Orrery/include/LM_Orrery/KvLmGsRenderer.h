@@ -48,7 +48,8 @@ public:
     static int32_t framesInFlight(const KvLmGsDeviceId& device);
     /// How many of the device's frames a newer one replaced before they were done.
     static int64_t droppedFrames(const KvLmGsDeviceId& device);
-    /// Stops the frame thread (frames being drawn are dropped); kvLmUninitialize calls it.
+    /// Stops the frame thread (frames being drawn are dropped, and so are those being recorded
+    /// a part at a time); kvLmUninitialize calls it.
     static void finishFrames();
     /// The last frame updateDevice drew; false (image untouched) when there is none.
     static bool getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image);
@@ -68,7 +69,8 @@ public:
     static void releaseDevice(const KvLmGsDeviceId& device);
 
     /// Makes what the first frames of the database's shells need (their triangles, shading,
-    /// edges and, for big ones, their simplified forms) on the import threads, for a caller
+    /// edges and, for big ones, their simplified forms) on the import threads, and the bounds of
+    /// its models (what the first camera fits) on the calling thread, for a caller
     /// that is about to show the database and still owns it (the viewer's worker after a load).
     /// Frames made afterwards are the same as without. Stops early when `cancel` is set.
     /// 0; 12 when the database is gone.

@@ -19,4 +19,10 @@ public:
     /// behind (an existing file is kept).
     static int32_t exportDatabase(const KvLmDatabaseId& database,
                                   const KvLmPdfExportParams& params);
+    /// The stopped exports still ending on a thread of their own. Qt's writer compresses a
+    /// page when it ends, which cannot be stopped: an export stopped then returns 76 at once
+    /// (its file already removed, an existing one kept) and leaves that step to end by itself,
+    /// holding nothing of the caller's. A program that ends while this is not 0 ends without
+    /// running its static destructors under that thread.
+    static int unfinishedWritings();
 };

@@ -19,8 +19,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -181,27 +186,94 @@ QPageSize pageSizeOf(const LmQt::PdfPages& pages, size_t i) {
     return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
-// Writes the pages into the file; false when the painter fails.
-bool writePages(QFile& file, LmQt::PdfPages& pages) {
-    QPdfWriter writer(&file);
+// A PDF being written: its temporary file, Qt's writer and the painter. Qt compresses a page's
+// content when the page ends (the next page or the end), which cannot be stopped and takes
+// seconds for a page of millions of shapes: that step runs on a thread of its own while the
+// writing thread waits and watches the stop, and a writing stopped meanwhile leaves the step
+// to end there, the job (shared with the step) going with it.
+struct PdfJob {
+    explicit PdfJob(const QString& temp)
+        : file(temp) {}
+    QFile file;
+    std::unique_ptr<QPdfWriter> writer;
+    std::unique_ptr<QPainter> painter; // goes before the writer and the file
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool stepEnded = false;
+    bool stepOk = false;
+    bool abandoned = false;
+};
+
+enum class Written { kOk, kFailed, kAbandoned };
+
+// Runs a page-ending step of the job on a thread of its own and waits for it. When the pages
+// are stopped first, the temporary file is removed and the step left to end by itself: the
+// caller then touches the job no more.
+Written endPageStep(const std::shared_ptr<PdfJob>& job, bool (*step)(PdfJob&),
+                    LmQt::PdfPages& pages) {
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->stepEnded = false;
+    }
+    try {
+        std::thread([job = std::shared_ptr<PdfJob>(job), step]() mutable {
+            const bool ok = step(*job);
+            std::unique_lock<std::mutex> lock(job->mutex);
+            job->stepEnded = true;
+            job->stepOk = ok;
+            if (!job->abandoned) {
+                job->ended.notify_all();
+                return;
+            }
+            lock.unlock();
+            job.reset();
+            LmQt::abandonedWritings().fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error&) {
+        return step(*job) ? Written::kOk : Written::kFailed; // no thread to spare: waits
+    }
+    std::unique_lock<std::mutex> lock(job->mutex);
+    while (!job->stepEnded) {
+        if (pages.stopped()) {
+            // The step writes on into the file's data, which goes once it has ended.
+            job->abandoned = true;
+            LmQt::abandonedWritings().fetch_add(1);
+            QFile::remove(job->file.fileName());
+            return Written::kAbandoned;
+        }
+        job->ended.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return job->stepOk ? Written::kOk : Written::kFailed;
+}
+
+// Writes the pages into the job's open file.
+Written writePages(const std::shared_ptr<PdfJob>& job, LmQt::PdfPages& pages) {
+    job->writer = std::make_unique<QPdfWriter>(&job->file);
+    QPdfWriter& writer = *job->writer;
     writer.setResolution(72);
     writer.setCreator(QStringLiteral("Kestrel"));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setPageSize(pageSizeOf(pages, 0));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    PainterCanvas canvas(painter);
+    job->painter = std::make_unique<QPainter>();
+    if (!job->painter->begin(&writer))
+        return Written::kFailed;
+    PainterCanvas canvas(*job->painter);
     for (size_t i = 0; i < pages.count(); ++i) {
         if (i > 0) {
             writer.setPageSize(pageSizeOf(pages, i));
-            writer.newPage();
+            const Written next = endPageStep(
+                job, [](PdfJob& j) { return j.writer->newPage(); }, pages);
+            if (next != Written::kOk)
+                return next;
         }
         pages.draw(i, canvas, writer.width(), writer.height());
         if (pages.stopped())
             break;
     }
-    return painter.end() && !pages.stopped();
+    // A stopped writing ends its page in the same way (the page drawn so far is compressed).
+    const Written end = endPageStep(
+        job, [](PdfJob& j) { return j.painter->end(); }, pages);
+    return end == Written::kOk && pages.stopped() ? Written::kFailed : end;
 }
 
 // Puts the written temporary file in the target's place; false (the temporary file removed)
@@ -222,10 +294,16 @@ int32_t writePdf(const std::u16string& path, LmQt::PdfPages& pages) {
     // Write to a temporary file next to the target and rename it at the end.
     const QString target = qs(path);
     const QString temp = target + QStringLiteral(".part");
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    auto job = std::make_shared<PdfJob>(temp);
+    if (!job->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return KvLmResult::kCantOpenFile;
-    bool ok = writePages(file, pages);
+    const Written written = writePages(job, pages);
+    if (written == Written::kAbandoned)
+        return KvLmResult::kAborted;
+    job->painter.reset();
+    job->writer.reset();
+    QFile& file = job->file;
+    bool ok = written == Written::kOk;
     ok = ok && file.error() == QFileDevice::NoError && file.flush();
     file.close();
     if (!ok || file.size() == 0) {

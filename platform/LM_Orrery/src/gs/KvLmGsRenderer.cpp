@@ -9,10 +9,14 @@
 #include "LmGsText.h"
 #include "LmQt.h"
 
+#include "../LmSceneBounds.h"
+#include "../LmStore.h"
+
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
 
 #include <algorithm>
 #include <chrono>
@@ -171,49 +175,108 @@ struct ComposedFrame {
     size_t primitives = 0;
 };
 
-int32_t recordFrame(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t fullW,
-                    int32_t fullH, const Quality& quality, ComposedFrame& out) {
-    if (fullW <= 0 || fullH <= 0 || fullW > kMaxSize || fullH > kMaxSize)
-        return KvLmResult::kInvalidInput;
-    out.fullW = fullW, out.fullH = fullH;
-    out.reduce = std::max(quality.reduce, 1);
-    out.w = (fullW + out.reduce - 1) / out.reduce, out.h = (fullH + out.reduce - 1) / out.reduce;
-    out.scale = (quality.antiAlias && !dev.isNull() && dev->getOptionBool(28) &&
-                 int64_t(out.w) * out.h <= 4000000)
-                    ? 2
-                    : 1;
-    const int W = out.w * out.scale, H = out.h * out.scale;
-    out.background = rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor());
-    std::vector<KvLmGsViewId> views =
-        onlyView.isNull() ? viewsToDraw(dev) : std::vector<KvLmGsViewId>{onlyView};
-    for (const KvLmGsViewId& vid : views) {
+// A device's frame recorded a view after another, each a part at a time (ViewRecorder): the
+// same frame however many steps make it.
+class FrameRecorder {
+public:
+    FrameRecorder(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t fullW,
+                  int32_t fullH, const Quality& quality)
+        : m_dev(dev)
+        , m_all(onlyView.isNull())
+        , m_quality(quality) {
+        if (fullW <= 0 || fullH <= 0 || fullW > kMaxSize || fullH > kMaxSize) {
+            status = KvLmResult::kInvalidInput;
+            return;
+        }
+        ComposedFrame& out = frame;
+        out.fullW = fullW, out.fullH = fullH;
+        out.reduce = std::max(quality.reduce, 1);
+        out.w = (fullW + out.reduce - 1) / out.reduce;
+        out.h = (fullH + out.reduce - 1) / out.reduce;
+        out.scale = (quality.antiAlias && !dev.isNull() && dev->getOptionBool(28) &&
+                     int64_t(out.w) * out.h <= 4000000)
+                        ? 2
+                        : 1;
+        out.background = rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor());
+        m_views = m_all ? viewsToDraw(dev) : std::vector<KvLmGsViewId>{onlyView};
+    }
+    FrameRecorder(const FrameRecorder&) = delete;
+    FrameRecorder& operator=(const FrameRecorder&) = delete;
+
+    /// kOk, or why there is no frame.
+    int32_t status = KvLmResult::kOk;
+    ComposedFrame frame;
+
+    /// Records on until `goOn` answers false (null: to the end); true when the frame is
+    /// complete.
+    bool step(const std::function<bool()>& goOn) {
+        if (status != KvLmResult::kOk)
+            return true;
+        for (;;) {
+            if (m_recorder) {
+                if (!m_recorder->step(goOn))
+                    return false;
+                m_slot.view = m_recorder->take();
+                m_recorder.reset();
+                m_request.reset();
+                frame.borrows |= recordBorrows(*m_slot.view);
+                frame.primitives += recordPrimitives(*m_slot.view);
+                frame.slots.push_back(std::move(m_slot));
+            }
+            if (m_next >= m_views.size())
+                return true;
+            if (!startView(m_views[m_next++]))
+                continue;
+            if (goOn && !goOn())
+                return false;
+        }
+    }
+
+private:
+    // Sets up the recording of the view; false when it draws nothing.
+    bool startView(const KvLmGsViewId& vid) {
         KvLmGsViewPtr view = vid.openObject();
         if (view.isNull())
-            continue;
-        ComposedFrame::Slot slot{nullptr, 0, 0, W, H};
-        if (onlyView.isNull()) {
+            return false;
+        const int W = frame.w * frame.scale, H = frame.h * frame.scale;
+        m_slot = ComposedFrame::Slot{nullptr, 0, 0, W, H};
+        if (m_all) {
             KvGePoint2d ll, ur;
             view->getViewport(ll, ur);
             double lx = std::clamp(std::min(ll.x, ur.x), 0.0, 1.0);
             double ux = std::clamp(std::max(ll.x, ur.x), 0.0, 1.0);
             double ly = std::clamp(std::min(ll.y, ur.y), 0.0, 1.0);
             double uy = std::clamp(std::max(ll.y, ur.y), 0.0, 1.0);
-            slot.x0 = int(std::lround(lx * W));
-            slot.w = int(std::lround(ux * W)) - slot.x0;
-            slot.y0 = int(std::lround((1.0 - uy) * H));
-            slot.h = int(std::lround((1.0 - ly) * H)) - slot.y0;
-            if (slot.w <= 0 || slot.h <= 0)
-                continue;
+            m_slot.x0 = int(std::lround(lx * W));
+            m_slot.w = int(std::lround(ux * W)) - m_slot.x0;
+            m_slot.y0 = int(std::lround((1.0 - uy) * H));
+            m_slot.h = int(std::lround((1.0 - ly) * H)) - m_slot.y0;
+            if (m_slot.w <= 0 || m_slot.h <= 0)
+                return false;
         }
-        DrawRequest req(view, dev, slot.w, slot.h);
-        req.pixelScale = out.scale;
-        req.simplify = quality.simplify;
-        slot.view = recordView(req);
-        out.borrows |= recordBorrows(*slot.view);
-        out.primitives += recordPrimitives(*slot.view);
-        out.slots.push_back(std::move(slot));
+        m_request = std::make_unique<DrawRequest>(view, m_dev, m_slot.w, m_slot.h);
+        m_request->pixelScale = frame.scale;
+        m_request->simplify = m_quality.simplify;
+        m_recorder = std::make_unique<ViewRecorder>(*m_request);
+        return true;
     }
-    return KvLmResult::kOk;
+
+    KvLmGsDevicePtr m_dev;
+    bool m_all;
+    Quality m_quality;
+    std::vector<KvLmGsViewId> m_views;
+    size_t m_next = 0;
+    ComposedFrame::Slot m_slot;
+    std::unique_ptr<DrawRequest> m_request;
+    std::unique_ptr<ViewRecorder> m_recorder;
+};
+
+int32_t recordFrame(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t fullW,
+                    int32_t fullH, const Quality& quality, ComposedFrame& out) {
+    FrameRecorder recorder(dev, onlyView, fullW, fullH, quality);
+    recorder.step(nullptr);
+    out = std::move(recorder.frame);
+    return recorder.status;
 }
 
 // Draws a recorded frame into the picture; false when `cancel` stopped it.
@@ -326,6 +389,10 @@ namespace {
 // up its event loop.
 constexpr size_t kOwnThreadFrom = size_t(1) << 20;
 
+struct FrameJob;
+// Records on a frame made a part at a time (to its end when `toTheEnd`), from the GUI thread.
+void recordOn(const std::shared_ptr<FrameJob>& job, bool toTheEnd);
+
 // A device frame given to the frame thread: its recording and what the device's state takes
 // when it is done.
 struct FrameJob {
@@ -339,6 +406,11 @@ struct FrameJob {
     bool drawn = false;   // the picture is complete (not stopped)
     bool done = false;    // the frame thread is done with it (under the queue's lock)
     bool settled = false; // the device's state took it or dropped it (GUI thread)
+    // While set, the frame is being recorded a part at a time from the GUI thread's event
+    // loop (`frame` is not made yet); the watch tells whether the scene changed meanwhile.
+    std::unique_ptr<FrameRecorder> recorder;
+    std::unique_ptr<LmStore::WriteWatch> watch;
+    int restarts = 0;
 };
 
 // The one thread that draws the frames of devices: the newest job of a device replaces any that
@@ -524,6 +596,15 @@ void finishInFlight(uint64_t serial) {
     });
     if (!job)
         return;
+    if (job->recorder) {
+        // Recorded to the end here; it is then drawn as a frame of the frame thread (or here).
+        recordOn(job, true);
+        const bool submitted = withDeviceState(serial, [&](const DeviceState* ds) {
+            return ds && ds->inFlight == job && !job->recorder;
+        });
+        if (!submitted)
+            return;
+    }
     FrameThread::instance().wait(*job);
     settle(job);
 }
@@ -535,6 +616,109 @@ bool ownThreadAllowed() {
         return false;
     const LmQt::Functions* f = LmQt::functions();
     return f && f->postToGui && f->textAvailable();
+}
+
+// A recorded frame drawn on the calling thread into the picture the frame before last had (its
+// memory reused), which then takes the device's last frame in exchange.
+void drawHere(const KvLmGsDevicePtr& dev, uint64_t serial, const ComposedFrame& f,
+              std::chrono::steady_clock::time_point t0, int level, double budget) {
+    static thread_local KvLmGsImage spare;
+    KvLmGsImage& frame = spare;
+    drawFrame(f, frame, nullptr);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    takeFrame(dev, serial, frame, ms, level, budget);
+}
+
+// Frames of views that walk at least this many top-level entities are recorded a part at a
+// time when the caller is the GUI thread: one walk of them would hold up its event loop.
+constexpr size_t kSlicedFrom = 8192;
+// What one part of such a recording takes at most, about; and how often a recording whose
+// scene changed between its parts starts again before it is made in one go.
+constexpr auto kSliceTime = std::chrono::milliseconds(8);
+constexpr int kMaxRestarts = 2;
+
+size_t entitiesToWalk(const KvLmGsDevicePtr& dev) {
+    size_t n = 0;
+    for (const KvLmGsViewId& vid : viewsToDraw(dev))
+        if (KvLmGsViewPtr view = vid.openObject(); !view.isNull())
+            for (int32_t i = 0; i < view->numModels(); ++i)
+                if (KvLmModelPtr model = view->modelAt(i).openObject(); !model.isNull())
+                    n += model->numEntities();
+    return n;
+}
+
+void recordFromGui(void* held) {
+    std::unique_ptr<std::shared_ptr<FrameJob>> job(static_cast<std::shared_ptr<FrameJob>*>(held));
+    recordOn(*job, false);
+}
+
+void dropHeldJob(void* held) {
+    delete static_cast<std::shared_ptr<FrameJob>*>(held);
+}
+
+// The recording's next part, from the GUI thread's event loop.
+void postRecording(const std::shared_ptr<FrameJob>& job) {
+    const LmQt::Functions* f = LmQt::functions();
+    if (!f || !f->postToGui ||
+        !f->postToGui(&recordFromGui, new std::shared_ptr<FrameJob>(job), &dropHeldJob))
+        recordOn(job, true); // no event loop to come back to: at once
+}
+
+void recordOn(const std::shared_ptr<FrameJob>& job, bool toTheEnd) {
+    if (!job->recorder)
+        return;
+    // A newer frame of the device replaced this one, or the device went: the recording goes.
+    const bool current = !job->settled && withDeviceState(job->device, [&](const DeviceState* ds) {
+        return ds && ds->generation == job->generation && ds->inFlight == job;
+    });
+    KvLmGsDevicePtr dev =
+        current ? KvLmGsDeviceId::fromSerial(job->device).openObject() : KvLmGsDevicePtr();
+    if (dev.isNull()) {
+        job->recorder.reset();
+        job->watch.reset();
+        withDeviceState(job->device, [&](DeviceState* ds) {
+            if (ds && ds->inFlight == job)
+                ds->inFlight = nullptr;
+        });
+        return;
+    }
+    // What changed in the scene between two parts starts the recording again: no frame holds
+    // parts of two states of the scene.
+    if (job->watch->written()) {
+        if (++job->restarts > kMaxRestarts)
+            toTheEnd = true;
+        KvLmGsRect rect;
+        dev->getDeviceRect(rect);
+        job->recorder = std::make_unique<FrameRecorder>(
+            dev, KvLmGsViewId(), std::abs(rect.m_right - rect.m_left),
+            std::abs(rect.m_bottom - rect.m_top), qualityOfLevel(job->level));
+    }
+    const auto until = std::chrono::steady_clock::now() + kSliceTime;
+    const bool done =
+        job->recorder->step(toTheEnd ? std::function<bool()>() : std::function<bool()>([until] {
+            return std::chrono::steady_clock::now() < until;
+        }));
+    job->watch->rearm();
+    if (!done) {
+        postRecording(job);
+        return;
+    }
+    const int32_t status = job->recorder->status;
+    job->frame = std::move(job->recorder->frame);
+    job->recorder.reset();
+    job->watch.reset();
+    if (status != KvLmResult::kOk || job->frame.borrows) {
+        // A frame that reads the scene's own memory is drawn now, while the scene is as recorded.
+        withDeviceState(job->device, [&](DeviceState* ds) {
+            if (ds && ds->inFlight == job)
+                ds->inFlight = nullptr;
+        });
+        if (status == KvLmResult::kOk)
+            drawHere(dev, job->device, job->frame, job->start, job->level, job->budget);
+        return;
+    }
+    FrameThread::instance().submit(job);
 }
 
 } // namespace
@@ -572,6 +756,27 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     }
     auto t0 = std::chrono::steady_clock::now();
     auto job = std::make_shared<FrameJob>();
+    if (ownThreadAllowed() && entitiesToWalk(dev) >= kSlicedFrom) {
+        // Recorded a part at a time from the event loop, then drawn on the frame thread.
+        job->recorder =
+            std::make_unique<FrameRecorder>(dev, KvLmGsViewId(), w, h, qualityOfLevel(level));
+        if (job->recorder->status != KvLmResult::kOk)
+            return job->recorder->status;
+        job->watch = std::make_unique<LmStore::WriteWatch>(device.serial());
+        job->device = device.serial();
+        job->generation = generation;
+        job->level = level;
+        job->budget = budget;
+        job->start = t0;
+        withDeviceState(device.serial(), [&](DeviceState* ds) {
+            if (ds) {
+                ds->inFlight = job;
+                ds->inFlightLevel = level;
+            }
+        });
+        postRecording(job);
+        return KvLmResult::kOk;
+    }
     int32_t rc = recordFrame(dev, KvLmGsViewId(), w, h, qualityOfLevel(level), job->frame);
     if (rc != KvLmResult::kOk)
         return rc;
@@ -590,14 +795,7 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
         FrameThread::instance().submit(job);
         return KvLmResult::kOk;
     }
-    // Drawn into the picture the frame before last had (its memory reused), which then takes
-    // the device's last frame in exchange.
-    static thread_local KvLmGsImage spare;
-    KvLmGsImage& frame = spare;
-    drawFrame(job->frame, frame, nullptr);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    takeFrame(dev, device.serial(), frame, ms, level, budget);
+    drawHere(dev, device.serial(), job->frame, t0, level, budget);
     return KvLmResult::kOk;
 }
 
@@ -613,6 +811,22 @@ int64_t KvLmGsRenderer::droppedFrames(const KvLmGsDeviceId& device) {
 }
 
 void KvLmGsRenderer::finishFrames() {
+    // Frames being recorded a part at a time let go of the scene now, though their next parts
+    // still wait in the event loop (which drops them when the application ends).
+    std::vector<std::shared_ptr<FrameJob>> recording;
+    withState([&](State& st) {
+        st.forEachDevice([&](uint64_t, DeviceState& ds) {
+            auto job = std::static_pointer_cast<FrameJob>(ds.inFlight);
+            if (job && job->recorder) {
+                recording.push_back(job);
+                ds.inFlight = nullptr;
+            }
+        });
+    });
+    for (const std::shared_ptr<FrameJob>& job : recording) {
+        job->recorder.reset();
+        job->watch.reset();
+    }
     FrameThread::instance().stop();
 }
 
@@ -665,6 +879,10 @@ int32_t KvLmGsRenderer::prepareDatabase(const KvLmDatabaseId& database,
     if (!db)
         return KvLmResult::kNullInterface;
     prepareShells(db, 0, cancel);
+    // The models' bounds, which the first frame's camera asks for (a walk of every entity).
+    for (const LmStore::NodePtr& child : db->children)
+        if (child->kind == LmStore::Kind::kModel && !(cancel && cancel->load()))
+            LmScene::modelBounds(child.get());
     return KvLmResult::kOk;
 }
 

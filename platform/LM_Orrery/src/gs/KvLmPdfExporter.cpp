@@ -286,3 +286,7 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
     // A stopped export keeps no file (the writer dropped what it had written).
     return params.cancelled() ? KvLmResult::kAborted : written;
 }
+
+int KvLmPdfExporter::unfinishedWritings() {
+    return LmQt::abandonedWritings().load();
+}

@@ -1,6 +1,7 @@
 // Drawing one view with the software rasteriser.
 #include "LmGsDraw.h"
 
+#include "LmGsDecorations.h"
 #include "LmGsPrimTree.h"
 #include "LmGsRecord.h"
 #include "LmGsSnap.h"
@@ -419,8 +420,14 @@ public:
     std::vector<PickRecord>* pickRecords = nullptr;
 
     bool wants(bool transparent) const override {
-        return m_pick || topPass || transparent == transparentPass;
+        if (m_pick || topPass || transparent == transparentPass)
+            return true;
+        if (transparent)
+            transparentLeft = true;
+        return false;
     }
+    /// The opaque pass was asked for something translucent (the translucent pass has work).
+    mutable bool transparentLeft = false;
     bool wantsTrees() const override { return m_pick && pickWidth > 0 && pickHeight > 0; }
     // Pick frames hold faces in every mode: in the wireframe modes a click on a surface picks
     // it, as the frame selections already do, while the picture draws only its edges.
@@ -1036,116 +1043,7 @@ private:
     int m_topStage = 0;
 };
 
-// Corners and faces of the view cube: faces in the order top, bottom, left, right, front, back,
-// each as its outward axis and four corners (bit 0 x, bit 1 y, bit 2 z).
-const int kCubeFaces[6][4] = {{4, 5, 7, 6}, {0, 2, 3, 1}, {0, 4, 6, 2},
-                              {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
-const double kCubeNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0},
-                                   {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
-
-void eyeRotate(const Camera& cam, const double in[3], double out[3]) {
-    const auto& m = cam.worldToEye.entry;
-    for (int r = 0; r < 3; ++r)
-        out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2];
-}
-
-// Draws the world axes and the view cube over a view of w x h frame pixels, in clip coordinates;
-// `scale` frame pixels make one screen pixel.
-void drawDecorations(KvLmRasterizer& r, const Camera& cam, int w, int h, int scale, bool axes,
-                     bool cube) {
-    const double* id = rowMajor(KvGeMatrix3d::kIdentity);
-    r.setCamera(id, id);
-    r.setModelTransform(id);
-    r.setClipPlanes(nullptr, 0);
-    auto ndc = [&](double px, double py, double z, float* out) {
-        out[0] = float(2.0 * px / w - 1.0);
-        out[1] = float(1.0 - 2.0 * py / h);
-        out[2] = float(z);
-    };
-    if (axes) {
-        const double ox = 40.0 * scale, oy = h - 40.0 * scale, len = 30.0 * scale;
-        const uint32_t colors[3] = {0xFF0000E0u, 0xFF00B000u, 0xFFE00000u};
-        for (int i = 0; i < 3; ++i) {
-            double a[3] = {i == 0 ? 1.0 : 0.0, i == 1 ? 1.0 : 0.0, i == 2 ? 1.0 : 0.0}, e[3];
-            eyeRotate(cam, a, e);
-            float line[6];
-            ndc(ox, oy, -0.999, line);
-            ndc(ox + len * e[0], oy - len * e[1], -0.999, line + 3);
-            KvLmRasterStyle s;
-            s.color = colors[i];
-            s.lineWidth = 2.0f * float(scale);
-            s.depthTest = false;
-            r.drawPolyline(s, line, 2, false);
-        }
-    }
-    if (cube) {
-        const double cx = w - KvLmGsRenderer::kViewCubeMargin * scale;
-        const double cy = KvLmGsRenderer::kViewCubeMargin * scale;
-        const double sz = KvLmGsRenderer::kViewCubeSize * scale;
-        float pos[8 * 3];
-        for (int c = 0; c < 8; ++c) {
-            double p[3] = {(c & 1) ? 1.0 : -1.0, (c & 2) ? 1.0 : -1.0, (c & 4) ? 1.0 : -1.0};
-            double e[3];
-            eyeRotate(cam, p, e);
-            // In front of the scene; nearer corners get smaller depths.
-            ndc(cx + sz * e[0] / 1.0, cy - sz * e[1], -0.9990 - 0.0004 * e[2] / 2.0, pos + 3 * c);
-        }
-        for (int f = 0; f < 6; ++f) {
-            double n[3];
-            eyeRotate(cam, kCubeNormals[f], n);
-            if (n[2] <= 0)
-                continue;
-            uint8_t shade = uint8_t(150 + 90 * n[2]);
-            KvLmRasterStyle s;
-            s.color = kvLmRasterRgba(shade, shade, uint8_t(std::min(255, shade + 15)));
-            const uint32_t idx[6] = {uint32_t(kCubeFaces[f][0]), uint32_t(kCubeFaces[f][1]),
-                                     uint32_t(kCubeFaces[f][2]), uint32_t(kCubeFaces[f][0]),
-                                     uint32_t(kCubeFaces[f][2]), uint32_t(kCubeFaces[f][3])};
-            KvLmRasterMesh m;
-            m.positions = pos;
-            m.vertexCount = 8;
-            m.indices = idx;
-            m.triangleCount = 2;
-            r.drawTriangles(s, m);
-            KvLmRasterStyle e;
-            e.color = kvLmRasterRgba(70, 70, 90);
-            e.depthBias = -1e-5f;
-            e.lineWidth = float(scale);
-            const uint32_t edges[8] = {idx[0], idx[1], idx[1], idx[2],
-                                       idx[2], idx[5], idx[5], idx[0]};
-            r.drawLines(e, pos, 8, edges, 4);
-        }
-    }
-}
-
 } // namespace
-
-int viewCubeHit(const Camera& cam, double u, double v) {
-    int best = -1;
-    double bestT = -1e300;
-    for (int f = 0; f < 6; ++f) {
-        double n[3];
-        eyeRotate(cam, kCubeNormals[f], n);
-        if (n[2] <= 1e-9)
-            continue;
-        // The face plane is n . p = 1 in eye units of the cube's half size.
-        double t = (1.0 - u * n[0] - v * n[1]) / n[2];
-        double e[3] = {u, v, t};
-        // Back to cube coordinates: the rotation's transpose.
-        const auto& m = cam.worldToEye.entry;
-        double c[3];
-        for (int k = 0; k < 3; ++k)
-            c[k] = m[0][k] * e[0] + m[1][k] * e[1] + m[2][k] * e[2];
-        bool inside = true;
-        for (int k = 0; k < 3; ++k)
-            inside = inside && std::fabs(c[k]) <= 1.0 + 1e-9;
-        if (inside && t > bestT) {
-            bestT = t;
-            best = f;
-        }
-    }
-    return best;
-}
 
 double sceneSizeOf(const KvLmGsViewPtr& view) {
     KvGeExtents3d ext;
@@ -1321,41 +1219,6 @@ void setUpSink(RasterSink& sink, const DrawRequest& req, const Walk& walk, int m
 
 // The passes of a frame: the opaque one, then for the screen the transparent one and the one
 // of highlights on top of depth.
-// The recording takes the walk; `answers` gets the pass switches, as the sink that draws it
-// will (pass 0 opaque, 1 transparent, 2 on top of depth).
-void walkPasses(Walk& walk, RasterSink& answers, RecordingSink& rec, bool pick, bool facesOnly) {
-    answers.transparentPass = false;
-    rec.pass(0);
-    walkView(walk, rec);
-    if (pick || facesOnly)
-        return;
-    answers.transparentPass = true;
-    rec.pass(1);
-    walkView(walk, rec);
-    if (!walk.highlights.empty() && answers.anyOnTop()) {
-        answers.topPass = true;
-        rec.pass(2);
-        walkView(walk, rec);
-    }
-}
-
-// The border along the outermost screen pixels of the view.
-void drawBorder(KvLmRasterizer& r, uint32_t rgba, int32_t borderWidth, int width, int height,
-                int scale) {
-    const double* id = rowMajor(KvGeMatrix3d::kIdentity);
-    r.setCamera(id, id);
-    r.setModelTransform(id);
-    r.setClipPlanes(nullptr, 0);
-    const float ex = 1.0f - float(scale) / float(width);
-    const float ey = 1.0f - float(scale) / float(height);
-    const float box[12] = {-ex, -ey, -1, ex, -ey, -1, ex, ey, -1, -ex, ey, -1};
-    KvLmRasterStyle bs;
-    bs.color = rgba;
-    bs.lineWidth = float(std::clamp(borderWidth, 1, 16) * scale);
-    bs.depthTest = false;
-    r.drawPolyline(bs, box, 4, true);
-}
-
 } // namespace
 
 /// A view's frame as the caller's thread saw it: camera, light, cutting planes, the sink's
@@ -1375,11 +1238,23 @@ struct RecordedView {
     int32_t borderWidth = 1;
 };
 
-std::shared_ptr<RecordedView> recordView(const DrawRequest& req) {
-    auto rv = std::make_shared<RecordedView>();
+// The walks of a recording, pass after pass, each walk a part at a time. `answers` (the view's
+// set-up) gets the pass switches as the sink that draws the recording will: pass 0 opaque, 1
+// transparent, 2 on top of depth.
+struct ViewRecorder::Passes {
+    Walk walk;
+    std::unique_ptr<RecordingSink> rec;
+    std::unique_ptr<ViewWalk> walking;
+    int pass = -1;
+    bool pick = false, facesOnly = false;
+};
+
+ViewRecorder::ViewRecorder(const DrawRequest& req)
+    : m_view(std::make_shared<RecordedView>()) {
+    RecordedView* rv = m_view.get();
     const KvLmGsViewPtr& view = req.view;
     if (view.isNull() || req.width <= 0 || req.height <= 0)
-        return rv;
+        return;
     rv->empty = false;
     rv->width = req.width;
     rv->height = req.height;
@@ -1390,9 +1265,11 @@ std::shared_ptr<RecordedView> recordView(const DrawRequest& req) {
     rv->cam = requestCamera(req);
     rv->light = lightOf(view, rv->cam);
     rv->section = sectionLookOf(view);
-    Walk walk = walkOf(req);
+    m_passes = std::make_unique<Passes>();
+    Passes& p = *m_passes;
+    p.walk = walkOf(req);
     if (req.facesOnly)
-        walk.highlights.clear();
+        p.walk.highlights.clear();
     const int mode = drawingMode(view);
     auto answers = std::make_unique<RasterSink>(nullptr, mode, req.pick);
     RasterSink& setup = *answers;
@@ -1400,24 +1277,75 @@ std::shared_ptr<RecordedView> recordView(const DrawRequest& req) {
     setup.facesOnly = req.facesOnly;
     setup.pixelScale = float(rv->scale);
     setup.worldToClip = rv->cam.worldToClip;
-    setUpSink(setup, req, walk, mode, rv->section);
-    RecordingSink rec(setup, rv->recording);
-    walkPasses(walk, setup, rec, req.pick, req.facesOnly);
-    setup.transparentPass = setup.topPass = false;
+    setUpSink(setup, req, p.walk, mode, rv->section);
+    p.rec = std::make_unique<RecordingSink>(setup, rv->recording);
+    p.pick = req.pick;
+    p.facesOnly = req.facesOnly;
     // What a screen frame draws over the scene: the axes and the view cube, and the border;
     // none of them in a frame of a region.
     rv->overlays = !req.pick && !req.facesOnly && req.regionWidth == 0;
     if (rv->overlays) {
-        std::tie(rv->axes, rv->cube) = withViewState(walk.viewId.serial(), [](const ViewState* vs) {
-            return vs ? std::pair(vs->axes, vs->viewCube) : std::pair(false, false);
-        });
+        std::tie(rv->axes, rv->cube) =
+            withViewState(p.walk.viewId.serial(), [](const ViewState* vs) {
+                return vs ? std::pair(vs->axes, vs->viewCube) : std::pair(false, false);
+            });
         rv->border = view->getBorderVisible();
         uint8_t cr = 0, cg = 0, cb = 0;
         view->getBorderColor().getColor(cr, cg, cb);
         rv->borderColor = kvLmRasterRgba(cr, cg, cb);
         rv->borderWidth = view->getBorderWidth();
     }
-    return rv;
+}
+
+ViewRecorder::~ViewRecorder() = default;
+
+bool ViewRecorder::step(const std::function<bool()>& goOn) {
+    if (!m_passes)
+        return true;
+    Passes& p = *m_passes;
+    RasterSink& answers = static_cast<RasterSink&>(*m_view->setup);
+    for (;;) {
+        if (p.walking) {
+            if (!p.walking->step(goOn))
+                return false;
+            p.walking.reset();
+        }
+        // The next pass; false when there is none.
+        const auto start = [&](int pass) {
+            p.pass = pass;
+            answers.transparentPass = pass >= 1;
+            answers.topPass = pass == 2;
+            p.rec->pass(pass);
+        };
+        if (p.pass < 0) {
+            answers.transparentLeft = false;
+            start(0);
+            p.walking = std::make_unique<ViewWalk>(p.walk, *p.rec);
+        } else if (p.pass == 0 && !p.pick && !p.facesOnly) {
+            start(1);
+            // Everything the walk draws is asked for by its transparency first: a scene of
+            // which the opaque pass left nothing out has nothing for this one (a walk of many
+            // parts saved).
+            if (answers.transparentLeft)
+                p.walking = std::make_unique<ViewWalk>(p.walk, *p.rec);
+        } else if (p.pass == 1 && !p.walk.highlights.empty() && answers.anyOnTop()) {
+            start(2);
+            p.walking = std::make_unique<ViewWalk>(p.walk, *p.rec);
+        } else {
+            answers.transparentPass = answers.topPass = false;
+            m_passes.reset();
+            return true;
+        }
+    }
+}
+
+std::shared_ptr<RecordedView> ViewRecorder::take() {
+    step(nullptr);
+    return std::move(m_view);
+}
+
+std::shared_ptr<RecordedView> recordView(const DrawRequest& req) {
+    return ViewRecorder(req).take();
 }
 
 bool recordBorrows(const RecordedView& rv) {

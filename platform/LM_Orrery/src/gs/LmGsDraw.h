@@ -76,6 +76,25 @@ bool drawView(const DrawRequest& request, KvLmRasterFrame& frame,
 /// thread while the recording lives.
 struct RecordedView;
 std::shared_ptr<RecordedView> recordView(const DrawRequest& request);
+/// A recording made a part at a time: each step walks on until `goOn` answers false (asked
+/// between top-level entities of the scene); the recording is that of recordView, however
+/// many steps make it. What the request names must outlive it.
+class ViewRecorder {
+public:
+    explicit ViewRecorder(const DrawRequest& request);
+    ~ViewRecorder();
+    ViewRecorder(const ViewRecorder&) = delete;
+    ViewRecorder& operator=(const ViewRecorder&) = delete;
+    /// True when the recording is complete (`goOn` null: it is completed now).
+    bool step(const std::function<bool()>& goOn);
+    /// The recording, completed first.
+    std::shared_ptr<RecordedView> take();
+
+private:
+    struct Passes;
+    std::shared_ptr<RecordedView> m_view;
+    std::unique_ptr<Passes> m_passes;
+};
 /// Whether the recording reads the scene's own memory (it must then be drawn before the scene
 /// changes, on the thread that owns it).
 bool recordBorrows(const RecordedView& view);

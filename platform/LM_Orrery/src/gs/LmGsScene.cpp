@@ -52,46 +52,67 @@ bool groundShadowsDrawn(const KvLmGsViewPtr& view) {
 } // namespace
 
 void Walker::run() {
+    WalkCursor cursor;
+    runSome(cursor, nullptr);
+}
+
+bool Walker::runSome(WalkCursor& c, const std::function<bool()>& goOn) {
     KvLmGsViewPtr& view = m_walk.view;
-    int shadows = -1; // not yet known
-    for (int32_t i = 0; i < view->numModels(); ++i) {
-        KvLmModelId mid = view->modelAt(i);
-        if (!m_walk.onlyModel.isNull() && mid != m_walk.onlyModel)
-            continue;
-        KvLmModelPtr model = mid.openObject();
-        if (model.isNull())
-            continue;
-        if (model->getGroundShadow()) {
-            if (shadows < 0)
-                shadows = groundShadowsDrawn(view) ? 1 : 0;
-            if (m_walk.picks || shadows == 0)
+    for (; c.model < view->numModels(); ++c.model, c.inModel = false) {
+        if (!c.inModel) {
+            KvLmModelId mid = view->modelAt(c.model);
+            if (!m_walk.onlyModel.isNull() && mid != m_walk.onlyModel)
                 continue;
-        }
-        Frame f;
-        f.matrix = model->getModelingMatrix();
-        f.byBlockColor = m_walk.defaultColor;
-        f.sectionable = model->getSectionable();
-        f.model = mid;
-        f.selectability = model->getSelectability();
-        if (m_walk.entityFilter) {
-            auto only = m_walk.entityFilter->find(mid.serial());
-            if (only == m_walk.entityFilter->end())
+            c.open = mid.openObject();
+            if (c.open.isNull())
                 continue;
-            for (uint64_t serial : only->second) {
-                const KvLmEntityId eid = KvLmEntityId::fromSerial(serial);
-                if (model->isEntityShown(eid))
-                    entity(eid, f);
+            if (c.open->getGroundShadow()) {
+                if (c.shadows < 0)
+                    c.shadows = groundShadowsDrawn(view) ? 1 : 0;
+                if (m_walk.picks || c.shadows == 0)
+                    continue;
             }
-            continue;
+            Frame f;
+            f.matrix = c.open->getModelingMatrix();
+            f.byBlockColor = m_walk.defaultColor;
+            f.sectionable = c.open->getSectionable();
+            f.model = mid;
+            f.selectability = c.open->getSelectability();
+            c.frame = std::move(f);
+            c.entities.clear();
+            if (m_walk.entityFilter) {
+                auto only = m_walk.entityFilter->find(mid.serial());
+                if (only == m_walk.entityFilter->end())
+                    continue;
+                for (uint64_t serial : only->second)
+                    c.entities.push_back(KvLmEntityId::fromSerial(serial));
+            } else {
+                c.entities = c.open->getEntitiesIterator().ids();
+            }
+            c.next = 0;
+            c.inModel = true;
         }
-        KvLmEntityIterator it = model->getEntitiesIterator();
-        for (; !it.done(); it.step()) {
-            KvLmEntityId eid = it.current();
-            if (!model->isEntityShown(eid))
-                continue;
-            entity(eid, f);
+        while (c.next < c.entities.size()) {
+            const KvLmEntityId eid = c.entities[c.next++];
+            if (c.open->isEntityShown(eid))
+                entity(eid, c.frame);
+            if (goOn && c.next % 16 == 0 && !goOn())
+                return false;
         }
     }
+    return true;
+}
+
+ViewWalk::ViewWalk(Walk& walk, Sink& sink)
+    : m_walker(std::make_unique<Walker>(walk, sink))
+    , m_cursor(std::make_unique<WalkCursor>()) {}
+
+ViewWalk::~ViewWalk() = default;
+
+bool ViewWalk::step(const std::function<bool()>& goOn) {
+    if (m_walker->walk().view.isNull())
+        return true;
+    return m_walker->runSome(*m_cursor, goOn);
 }
 
 bool Walker::layerShown(const KvLmLayerDef& def) {

@@ -236,6 +236,25 @@ struct Walk {
 /// Walks every model of the view (and what they hold) into the sink.
 void walkView(Walk& walk, Sink& sink);
 
+class Walker;
+struct WalkCursor;
+/// A walk of a view made a part at a time: each step walks on until `goOn` answers false (asked
+/// between top-level entities). The sink gets the calls of one walkView; the walk and the sink
+/// must outlive it.
+class ViewWalk {
+public:
+    ViewWalk(Walk& walk, Sink& sink);
+    ~ViewWalk();
+    ViewWalk(const ViewWalk&) = delete;
+    ViewWalk& operator=(const ViewWalk&) = delete;
+    /// True when the walk is complete.
+    bool step(const std::function<bool()>& goOn);
+
+private:
+    std::unique_ptr<Walker> m_walker;
+    std::unique_ptr<WalkCursor> m_cursor;
+};
+
 /// Top-level entities to walk, in walk order: (model serial, entity serial).
 using EntityList = std::vector<std::pair<uint64_t, uint64_t>>;
 /// The entities a walk's filter names, in the order the walk takes them (none when the view

@@ -54,6 +54,11 @@ public:
         return it == m_devices.end() ? nullptr : &it->second;
     }
     void dropDevice(uint64_t serial) { m_devices.erase(serial); }
+    template <class F>
+    void forEachDevice(F&& f) {
+        for (auto& [serial, ds] : m_devices)
+            f(serial, ds);
+    }
     ViewState& view(uint64_t serial) { return m_views[serial]; }
     ViewState* findView(uint64_t serial) {
         auto it = m_views.find(serial);

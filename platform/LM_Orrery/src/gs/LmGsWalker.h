@@ -9,6 +9,7 @@
 #include <LM_Orrery/KvLmGeometry.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace LmGs {
@@ -74,6 +75,17 @@ struct KindEntry {
 /// The entry of a geometry kind; an empty one (nothing drawn) for kinds out of range.
 const KindEntry& kindEntry(int32_t kind);
 
+/// Where a walk stopped: between two top-level entities of a model of the view.
+struct WalkCursor {
+    int32_t model = 0;    ///< the model being walked (an index of the view's)
+    bool inModel = false; ///< its frame, entities and place below are set
+    KvLmModelPtr open;
+    Frame frame;
+    std::vector<KvLmEntityId> entities;
+    size_t next = 0;
+    int shadows = -1; ///< whether ground shadows are drawn; not yet known
+};
+
 /// Walks one view's models, entities and geometries into a sink.
 class Walker {
 public:
@@ -83,6 +95,10 @@ public:
 
     /// Every shown entity of every model of the view.
     void run();
+    /// The walk from the cursor on, until `goOn` (asked between top-level entities; null: never
+    /// stops) answers false; true when the walk is complete. Walked in any number of calls,
+    /// the sink gets the calls of one run().
+    bool runSome(WalkCursor& cursor, const std::function<bool()>& goOn);
     /// One entity (an insert with what its block holds) in the state of its parent.
     void entity(const KvLmEntityId& eid, const Frame& parent);
     /// The geometries of an entity.

@@ -43,6 +43,11 @@ const Functions* functions(KvString* error) {
     return f;
 }
 
+std::atomic<int>& abandonedWritings() {
+    static std::atomic<int> s_count{0};
+    return s_count;
+}
+
 bool guiLibraryLoaded() {
     // Once there, Qt stays: only the answer yes is kept.
     static std::atomic<bool> s_loaded{false};

@@ -6,6 +6,7 @@
 
 #include <BK_Root/KvString.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,5 +93,9 @@ bool guiLibraryLoaded();
 
 /// Called by the module when it starts and ends.
 LM_ORRERY_EXPORT void registerFunctions(const Functions* functions);
+
+/// The PDF writings left to end on their own threads (the module counts them): a stopped
+/// writing whose page was being compressed by Qt, which cannot be stopped.
+LM_ORRERY_EXPORT std::atomic<int>& abandonedWritings();
 
 } // namespace LmQt

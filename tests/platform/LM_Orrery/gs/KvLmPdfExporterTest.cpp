@@ -2,6 +2,8 @@
 // what the view shows (rasterised by pdftoppm and compared with the view's frame).
 #include "GsFixture.h"
 
+#include "../../../support/StalledPipeFile.h"
+
 #include <LM_Orrery/KvLmPdfExporter.h>
 
 #include <BK_Ge/KvGePlane.h>
@@ -150,6 +152,24 @@ protected:
     QTemporaryDir m_dir;
 };
 
+namespace {
+// A wavy grid of 2 n^2 triangles, whose page holds megabytes.
+void addGrid(const KvLmModelId& model, int n) {
+    KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Grid").openObject(1);
+    std::vector<KvGePoint3d> v;
+    std::vector<int32_t> f;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            v.emplace_back(i * 0.01, j * 0.01, 0.02 * std::sin(i * 0.1) * std::cos(j * 0.07));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i;
+            f.insert(f.end(), {3, a, a + 1, a + n + 2, 3, a, a + n + 2, a + n + 1});
+        }
+    e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+}
+} // namespace
+
 TEST_F(KvLmPdfExporterTest, WritesAPdfWithTheModel) {
     addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
     QTemporaryDir dir;
@@ -208,21 +228,7 @@ TEST_F(KvLmPdfExporterTest, AStoppedExportEndsWithAbortedAndKeepsTheFileThatWasT
     // A mesh big enough that its page takes a while: the cancel flag set before the export, or
     // while its file is being written, ends it with 76; the file that was there stays as it
     // was and nothing half-written is left.
-    {
-        KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Grid").openObject(1);
-        const int n = 400;
-        std::vector<KvGePoint3d> v;
-        std::vector<int32_t> f;
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i)
-                v.emplace_back(i * 0.01, j * 0.01, 0.02 * std::sin(i * 0.1) * std::cos(j * 0.07));
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int a = j * (n + 1) + i;
-                f.insert(f.end(), {3, a, a + 1, a + n + 2, 3, a, a + n + 2, a + n + 1});
-            }
-        e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
-    }
+    addGrid(model, 400);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kept.pdf"));
     for (bool whileWriting : {false, true}) {
@@ -452,4 +458,53 @@ TEST_F(PdfPageTest, TheCapOfACutSolidHidesTheEdgesBehindIt) {
             }
         }
     }
+}
+
+TEST_F(KvLmPdfExporterTest, AnExportStoppedWhileItsPageEndsReturnsAtOnceAndLeavesThatStepToEnd) {
+    // Qt's writer compresses the page when it ends, a step that cannot be stopped: here it
+    // cannot end at all while its temporary file, a pipe, is not read. Stopped then, the
+    // export returns 76 without waiting for it, the temporary file gone and the old file kept;
+    // the step ends by itself once it can, and renames nothing.
+    addGrid(model, 400);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+    }
+    StalledPipeFile part((path + QStringLiteral(".part")).toStdString());
+    ASSERT_TRUE(part.ok());
+    std::atomic<bool> stop{false};
+    KvLmPdfExportParams p;
+    p.setFilePath(toKv(path));
+    p.setCancelFlag(&stop);
+    std::atomic<int32_t> result{-1};
+    std::thread exporter([&] { result = KvLmPdfExporter::exportDatabase(db, p); });
+    // The page's data flows only when the page ends (the file's start is a few hundred bytes).
+    const bool ending = part.waitForBytes(4096, 60000);
+    stop = true;
+    const auto waited = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (result.load() == -1 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return result.load() != -1;
+    }();
+    const int left = KvLmPdfExporter::unfinishedWritings();
+    const bool partGone = !QFile::exists(path + QStringLiteral(".part"));
+    EXPECT_TRUE(part.drain(60000)) << "the step ended once its file was read";
+    exporter.join();
+    EXPECT_TRUE(ending);
+    EXPECT_TRUE(waited) << "the export waited for the page's end";
+    EXPECT_EQ(result.load(), KvLmResult::kAborted);
+    EXPECT_TRUE(partGone);
+    EXPECT_EQ(left, 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (KvLmPdfExporter::unfinishedWritings() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(KvLmPdfExporter::unfinishedWritings(), 0);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
 }
