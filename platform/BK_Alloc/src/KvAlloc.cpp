@@ -2,7 +2,10 @@
 #include <BK_Alloc/KvAlloc.h>
 #include <BK_Alloc/KvStripedCount.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_ALLOC_NO_BULK 1
@@ -101,10 +105,103 @@ Area* keptArea() {
     return s_keptCount ? s_kept[--s_keptCount] : nullptr;
 }
 
-// `size` bytes (a multiple of kAreaSize) aligned to kAreaSize; 0 when the system has no memory.
-// No page size is asked for: huge pages asked for may stall each fault on memory compaction,
-// while an aligned mapping is one the kernel may back with them on its own. The size and one
-// area more are mapped, then the unaligned ends are given back.
+// The free blocks of 2 MB and more that the text of /proc/buddyinfo counts, in 2 MB units: a
+// line a memory zone ("Node 0, zone Normal"), then the free blocks of 4 KB << order, order by
+// order.
+int64_t hugeBlocksIn(std::string_view rest) {
+    constexpr int kHugeOrder = 9;
+    int64_t blocks = 0;
+    while (!rest.empty()) {
+        const size_t eol = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, eol);
+        rest.remove_prefix(std::min(eol + 1, rest.size()));
+        const size_t zone = line.find("zone");
+        if (zone == std::string_view::npos)
+            continue;
+        line.remove_prefix(zone + 4);
+        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+        line.remove_prefix(std::min(line.find(' '), line.size())); // the zone's name
+        for (int order = 0;; ++order) {
+            line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+            if (line.empty() || line[0] < '0' || line[0] > '9')
+                break;
+            int64_t count = 0;
+            while (!line.empty() && line[0] >= '0' && line[0] <= '9') {
+                count = std::min<int64_t>(count * 10 + (line[0] - '0'), int64_t(1) << 40);
+                line.remove_prefix(1);
+            }
+            if (order >= kHugeOrder && order < kHugeOrder + 20)
+                blocks += count << (order - kHugeOrder);
+        }
+    }
+    return blocks;
+}
+
+// The free blocks of 2 MB and more the system holds now, in 2 MB units; -1 when it does not say.
+int64_t freeHugeBlocks() {
+    if (::sysconf(_SC_PAGESIZE) != 4096)
+        return -1;
+    const int fd = ::open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (got <= 0 || got == ssize_t(sizeof text))
+        return -1;
+    return hugeBlocksIn(std::string_view(text, size_t(got)));
+}
+
+// Whether the process may run on more than one CPU: on one, faults do not contend, and the first
+// touch of a huge page (often memory the system has long left free) costs more than the faults
+// of its small pages.
+bool severalCpus() {
+    static const bool several = [] {
+        cpu_set_t set;
+        return ::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+    }();
+    return several;
+}
+
+// Huge pages are asked for a mapping only while the process may run on several CPUs and the
+// system holds free 2 MB blocks enough to back it and leave kHugeReserve to everything else: a
+// fault on memory asked so would otherwise wait on the compaction of memory (seconds of system
+// time on a busy machine). The free blocks
+// are counted again every kHugeRecount areas; after a refusal, the next kHugeRecount areas are
+// not asked.
+constexpr int64_t kHugeReserve = 256;
+constexpr int64_t kHugeRecount = 32;
+std::atomic<int64_t> s_hugeLeft{0}; // areas that may still be asked before the next count
+std::atomic<int64_t> s_hugeSkip{0}; // areas not to ask after a refusal
+std::mutex s_hugeLock;
+
+void adviseHuge(void* block, size_t size) {
+    const int64_t areas = int64_t(size >> kAreaShift);
+    if (areas <= 0 || !severalCpus())
+        return;
+    if (s_hugeSkip.load(std::memory_order_relaxed) > 0) {
+        s_hugeSkip.fetch_sub(areas, std::memory_order_relaxed);
+        return;
+    }
+    if (s_hugeLeft.fetch_sub(areas, std::memory_order_relaxed) < areas) {
+        std::unique_lock guard(s_hugeLock, std::try_to_lock);
+        if (!guard)
+            return;
+        const int64_t budget = freeHugeBlocks() - kHugeReserve;
+        if (budget < areas) {
+            s_hugeLeft.store(0, std::memory_order_relaxed);
+            s_hugeSkip.store(kHugeRecount, std::memory_order_relaxed);
+            return;
+        }
+        s_hugeLeft.store(std::min(budget, std::max(kHugeRecount, areas)) - areas,
+                         std::memory_order_relaxed);
+    }
+    ::madvise(block, size, MADV_HUGEPAGE);
+}
+
+// `size` bytes (a multiple of kAreaSize) aligned to kAreaSize, on huge pages while the system
+// has them free (see adviseHuge); 0 when the system has no memory. The size and one area more
+// are mapped, then the unaligned ends are given back.
 uintptr_t mapAligned(size_t size) {
     void* raw = ::mmap(nullptr, size + kAreaSize, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -117,6 +214,7 @@ uintptr_t mapAligned(size_t size) {
     const uintptr_t tail = begin + size + kAreaSize - (aligned + size);
     if (tail)
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    adviseHuge(reinterpret_cast<void*>(aligned), size);
     return aligned;
 }
 
@@ -171,8 +269,9 @@ void release(Area* a, int64_t count) {
 }
 
 // Large blocks: from kLargeBlock bytes on, an aligned mapping of their own (the C heap's are
-// not aligned, so never backed by huge pages). The mapping starts with a header that keeps its
-// size; its first slot is marked, so kvrxFree knows the block.
+// not aligned, so never backed by huge pages; these are while the system has them free). The
+// mapping starts with a header that keeps its size; its first slot is marked, so kvrxFree knows the
+// block.
 constexpr size_t kLargeBlock = kAreaSize / 2;
 constexpr size_t kLargeHeader = 64;
 
@@ -371,6 +470,11 @@ KvAllocBulkScope::~KvAllocBulkScope() {
 #endif
 }
 
+void kvrxAdviseHugePages(void* block, size_t size) {
+    if (block && uintptr_t(block) % kAreaSize == 0 && size % kAreaSize == 0)
+        adviseHuge(block, size);
+}
+
 void* kvrxAllocOrNewHandler(size_t size) {
     void* block = kvrxAlloc(size);
     if (block)
@@ -414,6 +518,9 @@ bool isBulkBlock(const void* block) {
 }
 bool isLargeBlock(const void* block) {
     return block && slotKind(block) == kLargeSlot;
+}
+int64_t hugeBlocksIn(const char* buddyInfo) {
+    return ::hugeBlocksIn(buddyInfo ? buddyInfo : "");
 }
 bool bulkEnabled() {
 #ifdef KV_ALLOC_NO_BULK

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -33,8 +34,11 @@ namespace KvDAI {
 namespace {
 
 // The parts of a DATA section read on their own: each at least this many bytes, at most this
-// many parts (a test's small parts included).
+// many parts (a test's small parts included), and kPartsPerThread a thread by default (the
+// threads take the next part as they finish one: small parts leave them a short wait at the
+// end of a pass).
 constexpr int64_t kPartBytes = int64_t(1) << 20;
+constexpr int64_t kPartsPerThread = 32;
 constexpr size_t kMaxParts = size_t(1) << 16;
 
 // The length of the entity name at `begin`.
@@ -98,6 +102,54 @@ private:
     std::vector<Link> m_buckets[kBuckets];
 };
 static_assert(alignof(KvDbStub) > 1, "a stub's address has its low bit free");
+
+// An array of zeros of a trivial type, left to the system to make (calloc): its pages are first
+// touched where it is filled, on the threads.
+template <class T>
+class ZeroedArray {
+public:
+    explicit ZeroedArray(size_t count)
+        : m_values(static_cast<T*>(std::calloc(std::max<size_t>(count, 1), sizeof(T)))) {
+        if (!m_values)
+            throw std::bad_alloc();
+    }
+    ~ZeroedArray() { std::free(m_values); }
+    ZeroedArray(const ZeroedArray&) = delete;
+    ZeroedArray& operator=(const ZeroedArray&) = delete;
+    T* data() { return m_values; }
+    T& operator[](size_t i) { return m_values[i]; }
+
+private:
+    T* m_values;
+};
+
+// The instance made for each record of a read (null for none), the empty ones made in slices on
+// the threads.
+class MadeInstances {
+public:
+    MadeInstances(size_t count, unsigned threads)
+        : m_count(count)
+        , m_made(static_cast<KvSmartPtr<ApplicationInstance>*>(::operator new(
+              std::max<size_t>(count, 1) * sizeof(KvSmartPtr<ApplicationInstance>)))) {
+        const size_t slices = std::clamp<size_t>(count / 65536, 1, threads);
+        kvSpfRunParts(slices, threads, false, [&](size_t k) {
+            std::uninitialized_value_construct(m_made + count * k / slices,
+                                               m_made + count * (k + 1) / slices);
+        });
+    }
+    ~MadeInstances() {
+        std::destroy_n(m_made, m_count);
+        ::operator delete(m_made);
+    }
+    MadeInstances(const MadeInstances&) = delete;
+    MadeInstances& operator=(const MadeInstances&) = delete;
+    KvSmartPtr<ApplicationInstance>* data() { return m_made; }
+    KvSmartPtr<ApplicationInstance>& operator[](size_t i) { return m_made[i]; }
+
+private:
+    size_t m_count;
+    KvSmartPtr<ApplicationInstance>* m_made;
+};
 
 // A part of the DATA section: its records (the first of them the read's record `first`), its
 // scan (the problems of the pass running), the records whose fields failed and, when collected,
@@ -195,7 +247,7 @@ private:
     void scanParts(const std::vector<int64_t>& points);
     void createInstances();
     void appendInstances(const std::vector<int32_t>& numbers, const std::vector<uint32_t>& order,
-                         std::vector<KvSmartPtr<ApplicationInstance>>& made);
+                         ZeroedArray<int32_t>& inOrder, MadeInstances& made);
     void readFields(Part& part, bool link, bool collectLinks);
     void makeLinks();
     void linkFailure(int32_t number, const std::string& message);
@@ -243,7 +295,7 @@ void SectionRead::run(int64_t partBytes) {
     // A read that stops at its first error, or whose model fails every record, is one part.
     if (!m_stop && m_model.mode() == kSdaiReadWrite) {
         if (partBytes <= 0 && kvSpfThreads() > 1)
-            partBytes = std::max(kPartBytes, bytes / int64_t(8 * kvSpfThreads()));
+            partBytes = std::max(kPartBytes, bytes / (kPartsPerThread * int64_t(kvSpfThreads())));
         if (partBytes > 0)
             parts = size_t(std::min<int64_t>((bytes + partBytes - 1) / partBytes, kMaxParts));
     }
@@ -389,17 +441,35 @@ void SectionRead::createInstances() {
         order = numberOrder(numbers, duplicate);
     }
     const Schema* schema = m_model.underlyingSchema().get();
-    std::vector<KvSmartPtr<ApplicationInstance>> made(m_count);
+    MadeInstances made(m_count, m_threads);
+    // In number order, the numbers of the records, as the pass leaves them.
+    ZeroedArray<int32_t> inOrder(ascending ? m_count : 0);
     m_entities.assign(m_count, KvSpfRules::kNoEntity);
     pass([&](Part& part) {
         KvSpfScan& s = part.scan;
-        // The ordinals of the entities met, in a table by their addresses (a miss asks the
-        // rules).
+        // The ordinals of the entities met, in an open table by their addresses (each entity
+        // asks the rules once; a null entity, or any once the table is half full, each time).
         struct Seen {
             const Entity* entity = nullptr;
             uint16_t ordinal = KvSpfRules::kNoEntity;
         };
-        std::vector<Seen> seen(m_rules ? 2048 : 0);
+        constexpr size_t kSeen = 4096;
+        std::vector<Seen> seen(m_rules ? kSeen : 0);
+        size_t seenCount = 0;
+        auto ordinalOf = [&](const Entity* entity) {
+            if (!entity)
+                return m_rules->ordinal(entity);
+            size_t at = size_t((uintptr_t(entity) * 0x9E3779B97F4A7C15ull) >> 52);
+            while (seen[at].entity && seen[at].entity != entity)
+                at = (at + 1) % kSeen;
+            if (!seen[at].entity) {
+                if (seenCount == kSeen / 2)
+                    return m_rules->ordinal(entity);
+                seen[at] = {entity, m_rules->ordinal(entity)};
+                ++seenCount;
+            }
+            return seen[at].ordinal;
+        };
         for (size_t i = 0; i < part.records.list.size(); ++i) {
             if (s.m_stopped)
                 break;
@@ -416,21 +486,18 @@ void SectionRead::createInstances() {
                 r.number = 0;
                 continue;
             }
-            if (m_rules) {
-                const Entity* entity = made[part.first + i]->getInstanceType();
-                Seen& slot = seen[(uintptr_t(entity) * 0x9E3779B97F4A7C15ull) >> 53];
-                if (slot.entity != entity || !entity)
-                    slot = {entity, m_rules->ordinal(entity)};
-                m_entities[part.first + i] = slot.ordinal;
-            }
+            if (ascending)
+                inOrder[part.first + i] = r.number;
+            if (m_rules)
+                m_entities[part.first + i] = ordinalOf(made[part.first + i]->getInstanceType());
         }
     });
-    appendInstances(numbers, order, made);
+    appendInstances(numbers, order, inOrder, made);
 }
 
 void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
-                                  const std::vector<uint32_t>& order,
-                                  std::vector<KvSmartPtr<ApplicationInstance>>& made) {
+                                  const std::vector<uint32_t>& order, ZeroedArray<int32_t>& inOrder,
+                                  MadeInstances& made) {
     m_inStubOrder = order.empty();
     if (!order.empty()) {
         for (const uint32_t index : order) {
@@ -443,12 +510,9 @@ void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
         return;
     }
     // In file order, which is number order: all at once.
-    std::vector<int32_t> inOrder(m_count);
-    for (const Part& part : m_parts)
-        for (size_t i = 0; i < part.records.list.size(); ++i)
-            inOrder[part.first + i] = part.records.list[i].number;
-    std::vector<KvDbStub*> stubs(m_count);
-    m_model.appendEntityInstances(made.data(), inOrder.data(), m_count, stubs.data(), m_threads);
+    ZeroedArray<KvDbStub*> stubs(m_count);
+    m_model.appendEntityInstances(made.data(), inOrder.data(), m_count, stubs.data(), m_threads,
+                                  true);
     // Numbers that each have a place of their own in the index go in on the threads, in slices.
     const bool dense = m_count == 0 || m_ids.hasPlace(inOrder[m_count - 1]);
     const size_t slices = dense ? std::clamp<size_t>(m_count / 65536, 1, m_threads) : 1;

@@ -1,5 +1,6 @@
 // KvSpfScan: header, record scan and problems of the physical-file reader.
 #include "KvSpfScan.h"
+#include "KvSpfWorkers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -181,26 +182,75 @@ void KvSpfScan::take(KvSpfScan& later) {
 }
 
 void KvSpfScan::report(KvSpfReadResult& result) {
-    // The problems by offset: one walk over the file up to the last gives each its line (one
-    // more than the line feeds before it) and column (from the last line feed before it).
+    // The problems by offset: a walk over the file up to the last gives each its line (one more
+    // than the line feeds before it) and column (from the last line feed before it). A long walk
+    // goes in stretches on the threads, each from the start of its stretch, then each problem's
+    // count is put after the line feeds of the stretches before its own.
     std::vector<std::pair<int64_t, size_t>> byOffset;
     byOffset.reserve(m_problems.size());
     for (size_t i = 0; i < m_problems.size(); ++i)
         byOffset.push_back({std::clamp<int64_t>(m_problems[i].offset, 0, m_n), i});
     std::sort(byOffset.begin(), byOffset.end());
     const char* data = m_file.data();
-    int64_t at = 0, feeds = 0, lastFeed = -1;
-    for (const auto& [offset, i] : byOffset) {
-        const int64_t more = countLineFeeds(data + at, data + offset);
-        if (more) {
-            feeds += more;
-            lastFeed = offset - 1;
-            while (data[lastFeed] != '\n')
-                --lastFeed;
+    const int64_t last = byOffset.empty() ? 0 : byOffset.back().first;
+    constexpr int64_t kStretchBytes = int64_t(64) << 10;
+    const unsigned threads = last >= 2 * kStretchBytes ? kvSpfThreads() : 1;
+    const size_t stretches =
+        threads > 1 ? size_t(std::min<int64_t>(last / kStretchBytes, 4 * int64_t(threads))) : 1;
+    struct Stretch {
+        int64_t begin = 0;
+        size_t first = 0;      // of byOffset
+        int64_t feeds = 0;     // in [begin, the next stretch's begin)
+        int64_t lastFeed = -1; // the last of them
+    };
+    std::vector<Stretch> stretch(stretches + 1);
+    for (size_t k = 0; k <= stretches; ++k) {
+        stretch[k].begin =
+            k == stretches ? last : int64_t(double(last) * double(k) / double(stretches));
+        stretch[k].first =
+            size_t(std::lower_bound(byOffset.begin(), byOffset.end(),
+                                    std::pair<int64_t, size_t>{stretch[k].begin, 0}) -
+                   byOffset.begin());
+    }
+    stretch[stretches].first = byOffset.size();
+    kvSpfRunParts(stretches, threads, false, [&](size_t k) {
+        Stretch& here = stretch[k];
+        int64_t at = here.begin, feeds = 0, lastFeed = -1;
+        for (size_t j = here.first; j < stretch[k + 1].first; ++j) {
+            const auto& [offset, i] = byOffset[j];
+            const int64_t more = countLineFeeds(data + at, data + offset);
+            if (more) {
+                feeds += more;
+                lastFeed = offset - 1;
+                while (data[lastFeed] != '\n')
+                    --lastFeed;
+            }
+            at = offset;
+            m_problems[i].problem.line = feeds;
+            m_problems[i].problem.column = lastFeed;
         }
-        at = offset;
-        m_problems[i].problem.line = feeds + 1;
-        m_problems[i].problem.column = offset - lastFeed;
+        const int64_t end = stretch[k + 1].begin;
+        const int64_t more = countLineFeeds(data + at, data + end);
+        here.feeds = feeds + more;
+        here.lastFeed = lastFeed;
+        if (more) {
+            here.lastFeed = end - 1;
+            while (data[here.lastFeed] != '\n')
+                --here.lastFeed;
+        }
+    });
+    int64_t feedsBefore = 0, lastFeedBefore = -1;
+    for (size_t k = 0; k < stretches; ++k) {
+        for (size_t j = stretch[k].first; j < stretch[k + 1].first; ++j) {
+            const auto& [offset, i] = byOffset[j];
+            KvSpfProblem& problem = m_problems[i].problem;
+            const int64_t lastFeed = problem.column >= 0 ? problem.column : lastFeedBefore;
+            problem.line = feedsBefore + problem.line + 1;
+            problem.column = offset - lastFeed;
+        }
+        feedsBefore += stretch[k].feeds;
+        if (stretch[k].lastFeed >= 0)
+            lastFeedBefore = stretch[k].lastFeed;
     }
     for (KvSpfPending& p : m_problems)
         result.problems.push_back(std::move(p.problem));

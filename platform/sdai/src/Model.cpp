@@ -30,45 +30,35 @@ struct KvDbStubPool {
         stub->m_serial = ++pool.m_serial;
         return stub;
     }
-    // `count` stubs of consecutive serials: their places taken under one lock, then made on up to
-    // `threads` threads.
-    static void makeMany(size_t count, KvDbStub** out, unsigned threads) {
+    // The places of `count` stubs of consecutive serials, taken under one lock: runs of places
+    // side by side, the first of each the stub of its index `first`. Each stub is made by makeAt.
+    struct Run {
+        size_t first;
+        KvDbStub* stubs;
+    };
+    static uint64_t takeMany(size_t count, std::vector<Run>& runs) {
         KvDbStubPool& pool = instance();
-        struct Run {
-            size_t first; // of out
-            KvDbStub* stubs;
-        };
-        std::vector<Run> runs;
-        uint64_t serial = 0;
-        {
-            std::lock_guard guard(pool.m_lock);
-            for (size_t i = 0; i < count;) {
-                if (pool.m_used == pool.m_size)
-                    pool.grow();
-                const size_t n = std::min(count - i, pool.m_size - pool.m_used);
-                runs.push_back({i, &pool.m_chunk[pool.m_used]});
-                pool.m_used += n;
-                i += n;
-            }
-            serial = pool.m_serial + 1;
-            pool.m_serial += count;
+        std::lock_guard guard(pool.m_lock);
+        for (size_t i = 0; i < count;) {
+            if (pool.m_used == pool.m_size)
+                pool.grow();
+            const size_t n = std::min(count - i, pool.m_size - pool.m_used);
+            runs.push_back({i, &pool.m_chunk[pool.m_used]});
+            pool.m_used += n;
+            i += n;
         }
-        const size_t slices = std::max<size_t>(1, std::min<size_t>(threads, count / 65536));
-        KvDAI::kvSpfRunParts(slices, threads, false, [&](size_t slice) {
-            const size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
-            size_t r =
-                size_t(std::upper_bound(runs.begin(), runs.end(), begin,
-                                        [](size_t i, const Run& run) { return i < run.first; }) -
-                       runs.begin()) -
-                1;
-            for (size_t i = begin; i < end; ++i) {
-                if (r + 1 < runs.size() && runs[r + 1].first == i)
-                    ++r;
-                KvDbStub* stub = ::new (&runs[r].stubs[i - runs[r].first]) KvDbStub();
-                stub->m_serial = serial + i;
-                out[i] = stub;
-            }
-        });
+        const uint64_t serial = pool.m_serial + 1;
+        pool.m_serial += count;
+        return serial;
+    }
+    // Makes the stub of index `i` of a takeMany whose first serial was `serial`; `run` is the run
+    // of a lower index or of i (its index in `runs`, moved on to the run of i).
+    static KvDbStub* makeAt(const std::vector<Run>& runs, size_t& run, size_t i, uint64_t serial) {
+        while (run + 1 < runs.size() && runs[run + 1].first <= i)
+            ++run;
+        KvDbStub* stub = ::new (&runs[run].stubs[i - runs[run].first]) KvDbStub();
+        stub->m_serial = serial + i;
+        return stub;
     }
 
 private:
@@ -83,6 +73,8 @@ private:
                                                : std::malloc(bytes);
         if (!block)
             throw std::bad_alloc();
+        if (bytes == kHugeChunkBytes)
+            kvrxAdviseHugePages(block, bytes);
         try {
             m_chunks.push_back(block);
         } catch (...) {
@@ -307,7 +299,7 @@ KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instan
 
 void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
                                   const int32_t* numbers, size_t count, KvDbStub** stubs,
-                                  unsigned threads) {
+                                  unsigned threads, bool newInstances) {
     // In bulk only numbers that rise above every number given so far, of instances in no model;
     // anything else one by one. The instances lie all over memory: they are looked at, and tied
     // to their stubs, in slices on the threads.
@@ -332,7 +324,7 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
             const ApplicationInstance* instance = instances[i].get();
             if (!instance)
                 continue;
-            if ((instance->m_stub && !instance->m_stub->isErased()) ||
+            if ((!newInstances && instance->m_stub && !instance->m_stub->isErased()) ||
                 (f.made && numbers[i] <= f.last))
                 f.rising = false;
             f.first = f.made ? f.first : numbers[i];
@@ -358,11 +350,12 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
                            : nullptr;
         return;
     }
-    // What can fail comes first: the stubs (kept by the pool for good) and the room for them.
-    std::vector<KvDbStub*> fresh(made);
-    KvDbStubPool::makeMany(made, fresh.data(), threads);
+    // What can fail comes first: the room for the stubs, then their places (the pool keeps them
+    // for good). Each stub is made where it is tied to its instance.
     m_impl->stubs.reserve(m_impl->stubs.size() + made);
     m_impl->byNumber.reserve(m_impl->byNumber.size() + made);
+    std::vector<KvDbStubPool::Run> runs;
+    const uint64_t serial = KvDbStubPool::takeMany(made, runs);
     const size_t stubBase = m_impl->stubs.size();
     m_impl->stubs.resize(stubBase + made);
     const size_t entryBase = m_impl->byNumber.extend(made);
@@ -371,11 +364,12 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
     kvSpfRunParts(slices, threads, false, [&](size_t k) {
         size_t begin, end;
         range(k, begin, end);
+        size_t run = 0;
         for (size_t i = begin, j = slice[k].firstStub; i < end; ++i) {
             stubs[i] = nullptr;
             if (!instances[i])
                 continue;
-            KvDbStub* stub = fresh[j];
+            KvDbStub* stub = KvDbStubPool::makeAt(runs, run, j, serial);
             stubs[i] = stub;
             m_impl->stubs[stubBase + j] = stub;
             m_impl->byNumber.put(entryBase + j, numbers[i], stub);

@@ -258,4 +258,34 @@ TEST(AllocTest, PartsOfOneBlockGoBackOneByOne) {
     std::thread([parts] { kvrxFree(parts + 1000); }).join();
     EXPECT_EQ(KvAllocTest::bulkAreas(), before);
 }
+// Huge pages are asked for only while the system has free 2 MB blocks: the free blocks of each
+// order from 9 (2 MB) on count 1, 2, 4, ... of them, in every zone, and nothing else does.
+TEST(AllocTest, FreeHugeBlocksAreCountedFromEveryZoneAndOrder) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int64_t blocks;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"no zone", "nothing here\n", 0},
+        {"one zone",
+         "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1"
+         "      1      3 \n",
+         1 + 3 * 2},
+        {"three zones",
+         "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1"
+         "      1      3 \n"
+         "Node 0, zone    DMA32    145    151    150    123    109     87     73     53     48"
+         "     79    611 \n"
+         "Node 0, zone   Normal  11391  33031  57118  57170  32401  15655   6349   2276    813"
+         "     78     10 \n",
+         (1 + 3 * 2) + (79 + 611 * 2) + (78 + 10 * 2)},
+        {"orders up to 8 only", "Node 0, zone   Normal  5 4 3 2 1 9 9 9 9\n", 0},
+        {"an order 11", "Node 1, zone Normal 0 0 0 0 0 0 0 0 0 2 0 5\n", 2 + 5 * 4},
+        {"no line feed at the end", "Node 0, zone Normal 0 0 0 0 0 0 0 0 0 7", 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KvAllocTest::hugeBlocksIn(c.text), c.blocks) << c.name;
+}
 } // namespace

@@ -27,17 +27,47 @@ namespace {
 using namespace KvDAI;
 
 // The instances of each definition (null for an instance without one), counted in slices on
-// a few threads: a large model's instances lie all over memory.
+// a few threads: a large model's instances lie all over memory. Each slice counts into a small
+// open table by the definition's address (a model has some hundred definitions at most in use;
+// should a table fill, its slice goes on in a map).
 std::unordered_map<const Entity*, int> countByEntity(const Model& model) {
     const KvArray<KvDAIObjectId> ids = model.entityInstances();
     const size_t count = size_t(ids.size());
     const size_t slices = std::clamp<size_t>(count / 65536, 1, kvUsableCpuCount());
+    struct Slot {
+        const Entity* entity = nullptr;
+        int count = 0;
+    };
+    constexpr size_t kSlots = 4096;
+    std::vector<std::vector<Slot>> tables(slices);
     std::vector<std::unordered_map<const Entity*, int>> counts(slices);
     auto countSlice = [&](size_t slice) {
+        std::vector<Slot>& table = tables[slice];
+        table.resize(kSlots);
+        size_t used = 0;
         for (size_t i = count * slice / slices; i < count * (slice + 1) / slices; ++i) {
             const ApplicationInstance* instance = ids[int32_t(i)].stub()->object();
-            ++counts[slice][instance ? instance->getInstanceType() : nullptr];
+            const Entity* entity = instance ? instance->getInstanceType() : nullptr;
+            if (!entity) {
+                ++counts[slice][nullptr];
+                continue;
+            }
+            size_t at = size_t((uintptr_t(entity) * 0x9E3779B97F4A7C15ull) >> 52);
+            while (table[at].entity && table[at].entity != entity)
+                at = (at + 1) % kSlots;
+            if (!table[at].entity) {
+                if (used == kSlots / 2) {
+                    ++counts[slice][entity];
+                    continue;
+                }
+                table[at].entity = entity;
+                ++used;
+            }
+            ++table[at].count;
         }
+        for (const Slot& slot : table)
+            if (slot.entity)
+                counts[slice][slot.entity] += slot.count;
     };
     std::vector<std::thread> threads;
     size_t counted = 1; // the slices from 1 on have a thread, or are counted here

@@ -8,7 +8,8 @@
 
 /// Allocates a block of at least `size` bytes (16-byte aligned). Returns null when no memory is
 /// left (or when a test asked the next allocations to fail); never throws. Blocks of 1 MB and
-/// more are mappings of their own, aligned to 2 MB (no page size is asked for).
+/// more are mappings of their own, aligned to 2 MB (on huge pages while the system has free ones,
+/// see kvrxAdviseHugePages).
 BK_ALLOC_EXPORT void* kvrxAlloc(size_t size);
 
 /// Resizes a block from kvrxAlloc. Returns null on failure and leaves the old block untouched.
@@ -16,6 +17,12 @@ BK_ALLOC_EXPORT void* kvrxRealloc(void* block, size_t newSize);
 
 /// Gives back a block from kvrxAlloc or kvrxRealloc. Null is ignored.
 BK_ALLOC_EXPORT void kvrxFree(void* block);
+
+/// Asks for huge pages to back the memory at `block` (aligned to 2 MB, `size` a multiple of 2 MB,
+/// else nothing is done), but only in a process that may run on several CPUs and while the system
+/// holds free 2 MB blocks enough that no fault there waits on memory compaction, with some left
+/// to other processes.
+BK_ALLOC_EXPORT void kvrxAdviseHugePages(void* block, size_t size);
 
 /// The allocation rule of the platform's object factories: asks kvrxAlloc once; on null, with no
 /// new-handler installed throws std::bad_alloc, otherwise calls the handler once and returns null.
@@ -72,6 +79,8 @@ BK_ALLOC_EXPORT int64_t bulkAreas();
 BK_ALLOC_EXPORT bool isBulkBlock(const void* block);
 /// True for a large block (a mapping of its own).
 BK_ALLOC_EXPORT bool isLargeBlock(const void* block);
+/// The free blocks of 2 MB and more (in 2 MB units) that a text of /proc/buddyinfo counts.
+BK_ALLOC_EXPORT int64_t hugeBlocksIn(const char* buddyInfo);
 /// False in builds where KvAllocBulkScope has no effect.
 BK_ALLOC_EXPORT bool bulkEnabled();
 /// Makes the next `count` calls of kvrxAlloc/kvrxRealloc fail (return null).

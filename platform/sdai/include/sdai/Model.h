@@ -57,9 +57,11 @@ public:
     /// other, passing over null ones, and gives each one's stub (null for a null one). When the
     /// numbers rise above every number the model gave and no instance belongs to a model (a
     /// reader's records in number order), the stubs are made at once and tied to their instances
-    /// on up to `threads` threads.
+    /// on up to `threads` threads. With `newInstances` the caller vouches that no instance
+    /// belongs to a model (it made them all itself), and they are not looked at for it.
     void appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances, const int32_t* numbers,
-                               size_t count, KvDbStub** stubs, unsigned threads);
+                               size_t count, KvDbStub** stubs, unsigned threads,
+                               bool newInstances = false);
     /// The id of the live instance with that number, or the null id.
     KvDAIObjectId getEntityInstance(int32_t number) const;
     /// Makes room for `count` more instances (a reader that knows how many it will append).
