@@ -202,6 +202,30 @@ protected:
             60000);
         return window;
     }
+    // Why an export through the program's menu cannot run here (empty when it can); when it
+    // can, the program's settings are made afresh.
+    std::string whyNoExportRun(Server& server) {
+        if (!server.start())
+            return "no Xvfb to run the program on";
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            return "no xdotool to start the export with";
+        QFile::remove(settingsFile());
+        writeSettings();
+        return {};
+    }
+    // The PDF an export of `file` writes (beside the program's working folder).
+    QString pdfOf(const QString& file) const {
+        return m_tmp.path() + QLatin1Char('/') + QFileInfo(file).completeBaseName() +
+               QStringLiteral(".pdf");
+    }
+    // The program, asked to close, ends in order with status 0 and leaves no temporary file.
+    void expectEndsInOrder(QProcess& viewer, const QString& pdf) {
+        ASSERT_TRUE(viewer.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(viewer.readAll());
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(viewer.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
+    }
     // Starts an export of the shown file through the slide-out menu and its dialog as a user
     // does (xdotool's pointer and keys).
     void startExport(const QString& display, Client& client, xcb_window_t window) {
@@ -288,12 +312,8 @@ TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
     // asked to close: the export stops, leaves no file, and the program ends with status 0
     // (an export that did not stop would end it with 3).
     Server server;
-    if (!server.start())
-        GTEST_SKIP() << "no Xvfb to run the program on";
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "no xdotool to start the export with";
-    QFile::remove(settingsFile());
-    writeSettings();
+    if (const std::string why = whyNoExportRun(server); !why.empty())
+        GTEST_SKIP() << why;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitizer's freeing of the page's primitives alone (poisoned, unmapped) outlasts the
     // wait of Exit at two million triangles; a quarter still exports for seconds there.
@@ -301,8 +321,7 @@ TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
 #else
     const QString file = writeLargeStl(2000000);
 #endif
-    const QString pdf = m_tmp.path() + QLatin1Char('/') + QFileInfo(file).completeBaseName() +
-                        QStringLiteral(".pdf");
+    const QString pdf = pdfOf(file);
     Client client(server.display());
     ASSERT_TRUE(client.ok());
     QProcess viewer;
@@ -313,11 +332,7 @@ TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
     ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf + QStringLiteral(".part")); }, 60000))
         << "the export did not start writing " << pdf.toStdString();
     client.askToClose(window);
-    ASSERT_TRUE(viewer.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(viewer.readAll());
-    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(viewer.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
+    ASSERT_NO_FATAL_FAILURE(expectEndsInOrder(viewer, pdf));
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(recentFiles().contains(file));
 }
@@ -329,15 +344,10 @@ TEST_F(ProcessTest, ExitWhileAPdfExportEndsItsPageEndsInOrderWithStatusZero) {
     // is left and the file that was at the target stays (a waited-for export would end it with
     // 3 and leave the temporary file).
     Server server;
-    if (!server.start())
-        GTEST_SKIP() << "no Xvfb to run the program on";
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "no xdotool to start the export with";
-    QFile::remove(settingsFile());
-    writeSettings();
+    if (const std::string why = whyNoExportRun(server); !why.empty())
+        GTEST_SKIP() << why;
     const QString file = writeLargeStl(50000);
-    const QString pdf = m_tmp.path() + QLatin1Char('/') + QFileInfo(file).completeBaseName() +
-                        QStringLiteral(".pdf");
+    const QString pdf = pdfOf(file);
     {
         QFile old(pdf);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -355,11 +365,7 @@ TEST_F(ProcessTest, ExitWhileAPdfExportEndsItsPageEndsInOrderWithStatusZero) {
     // The page's data flows only as the page ends (the file's start is a few hundred bytes).
     ASSERT_TRUE(part.waitForBytes(4096, 60000)) << "the export's page did not end";
     client.askToClose(window);
-    ASSERT_TRUE(viewer.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(viewer.readAll());
-    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(viewer.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
+    ASSERT_NO_FATAL_FAILURE(expectEndsInOrder(viewer, pdf));
     QFile kept(pdf);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old"));

@@ -756,6 +756,20 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     }
     auto t0 = std::chrono::steady_clock::now();
     auto job = std::make_shared<FrameJob>();
+    // A frame made off the calling thread: what it is for, and the device's frame in flight.
+    const auto markInFlight = [&](const std::shared_ptr<FrameJob>& j) {
+        j->device = device.serial();
+        j->generation = generation;
+        j->level = level;
+        j->budget = budget;
+        j->start = t0;
+        withDeviceState(device.serial(), [&](DeviceState* ds) {
+            if (ds) {
+                ds->inFlight = j;
+                ds->inFlightLevel = level;
+            }
+        });
+    };
     if (ownThreadAllowed() && entitiesToWalk(dev) >= kSlicedFrom) {
         // Recorded a part at a time from the event loop, then drawn on the frame thread.
         job->recorder =
@@ -763,17 +777,7 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
         if (job->recorder->status != KvLmResult::kOk)
             return job->recorder->status;
         job->watch = std::make_unique<LmStore::WriteWatch>(device.serial());
-        job->device = device.serial();
-        job->generation = generation;
-        job->level = level;
-        job->budget = budget;
-        job->start = t0;
-        withDeviceState(device.serial(), [&](DeviceState* ds) {
-            if (ds) {
-                ds->inFlight = job;
-                ds->inFlightLevel = level;
-            }
-        });
+        markInFlight(job);
         postRecording(job);
         return KvLmResult::kOk;
     }
@@ -786,17 +790,7 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
             ds->bigFrames = big;
     });
     if (big && ownThreadAllowed()) {
-        job->device = device.serial();
-        job->generation = generation;
-        job->level = level;
-        job->budget = budget;
-        job->start = t0;
-        withDeviceState(device.serial(), [&](DeviceState* ds) {
-            if (ds) {
-                ds->inFlight = job;
-                ds->inFlightLevel = level;
-            }
-        });
+        markInFlight(job);
         FrameThread::instance().submit(job);
         return KvLmResult::kOk;
     }
