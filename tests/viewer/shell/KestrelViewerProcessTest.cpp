@@ -226,6 +226,14 @@ protected:
         EXPECT_EQ(viewer.exitCode(), 0) << output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
     }
+    // Starts the program with `file`, waits for it to be shown and starts its export.
+    void openAndExport(QProcess& viewer, Client& client, const QString& display,
+                       const QString& file, xcb_window_t& window) {
+        window = startViewer(viewer, client, display, file);
+        ASSERT_NE(window, 0u) << viewer.readAll().toStdString();
+        ASSERT_TRUE(waitFor([&] { return recentFiles().contains(file); }, 60000));
+        ASSERT_NO_FATAL_FAILURE(startExport(display, client, window));
+    }
     // Starts an export of the shown file through the slide-out menu and its dialog as a user
     // does (xdotool's pointer and keys).
     void startExport(const QString& display, Client& client, xcb_window_t window) {
@@ -325,10 +333,8 @@ TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
     Client client(server.display());
     ASSERT_TRUE(client.ok());
     QProcess viewer;
-    const xcb_window_t window = startViewer(viewer, client, server.display(), file);
-    ASSERT_NE(window, 0u) << viewer.readAll().toStdString();
-    ASSERT_TRUE(waitFor([&] { return recentFiles().contains(file); }, 60000));
-    ASSERT_NO_FATAL_FAILURE(startExport(server.display(), client, window));
+    xcb_window_t window = 0;
+    ASSERT_NO_FATAL_FAILURE(openAndExport(viewer, client, server.display(), file, window));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf + QStringLiteral(".part")); }, 60000))
         << "the export did not start writing " << pdf.toStdString();
     client.askToClose(window);
@@ -358,10 +364,8 @@ TEST_F(ProcessTest, ExitWhileAPdfExportEndsItsPageEndsInOrderWithStatusZero) {
     Client client(server.display());
     ASSERT_TRUE(client.ok());
     QProcess viewer;
-    const xcb_window_t window = startViewer(viewer, client, server.display(), file);
-    ASSERT_NE(window, 0u) << viewer.readAll().toStdString();
-    ASSERT_TRUE(waitFor([&] { return recentFiles().contains(file); }, 60000));
-    ASSERT_NO_FATAL_FAILURE(startExport(server.display(), client, window));
+    xcb_window_t window = 0;
+    ASSERT_NO_FATAL_FAILURE(openAndExport(viewer, client, server.display(), file, window));
     // The page's data flows only as the page ends (the file's start is a few hundred bytes).
     ASSERT_TRUE(part.waitForBytes(4096, 60000)) << "the export's page did not end";
     client.askToClose(window);

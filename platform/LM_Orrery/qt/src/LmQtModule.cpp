@@ -90,16 +90,6 @@ void drawLabel(uint32_t* rgba, int width, int height, int x, int y, const std::u
     p.drawText(x, y + fm.ascent(), qs(text));
 }
 
-bool savePng(const uint32_t* rgba, int width, int height, const std::u16string& path) {
-    // An opaque picture (every frame) goes without its alpha channel; zlib's quickest level
-    // (Qt's quality 80) writes it several times sooner than the default, a few percent larger.
-    const size_t n = size_t(width) * size_t(height);
-    const bool opaque = std::all_of(rgba, rgba + n, [](uint32_t p) { return p >> 24 == 0xFF; });
-    QImage img(reinterpret_cast<const uchar*>(rgba), width, height, width * 4,
-               opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888);
-    return img.save(qs(path), "PNG", 80);
-}
-
 QColor colorOf(uint32_t rgba, float opacity = 1.0f) {
     return QColor(int(rgba & 0xFF), int((rgba >> 8) & 0xFF), int((rgba >> 16) & 0xFF),
                   int(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f));
@@ -359,9 +349,9 @@ bool postToGui(void (*fn)(void*), void* arg, void (*drop)(void*)) {
         Qt::QueuedConnection);
 }
 
-const LmQt::Functions s_functions = {textAvailable,   guiExists, guiNotOnX11, rasterText,
-                                     drawLabel,       savePng,   writePdf,    startOffscreenGui,
-                                     endOffscreenGui, postToGui};
+const LmQt::Functions s_functions = {textAvailable,     guiExists,       guiNotOnX11,
+                                     rasterText,        drawLabel,       writePdf,
+                                     startOffscreenGui, endOffscreenGui, postToGui};
 
 // Qt keeps what the module handed it until its application ends: the font cache's keys hold
 // the family names, whose text is this module's constant data. The module is therefore never

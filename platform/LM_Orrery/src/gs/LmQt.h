@@ -70,7 +70,6 @@ struct Functions {
                        bool italic, int pixelSize, RasterText& out);
     void (*drawLabel)(uint32_t* rgba, int width, int height, int x, int y,
                       const std::u16string& text, uint32_t color);
-    bool (*savePng)(const uint32_t* rgba, int width, int height, const std::u16string& path);
     /// Writes the pages to the file (through a temporary file next to it); a KvLmResult code.
     int32_t (*writePdf)(const std::u16string& path, PdfPages& pages);
     /// Starts an offscreen QGuiApplication when there is no Qt application; null otherwise.
