@@ -69,7 +69,8 @@ std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
 struct ShellCache {
     const void* node = nullptr;
     uint64_t revision = 0;
-    /// The stored points (relative to the stored base point), copied.
+    /// The stored points (relative to the stored base point), copied; when the shading was made
+    /// with the cache and split vertices, their copies follow (shadedPoints()).
     BigArray<float> pos;
     uint32_t storedVertices = 0;
     /// Triangles on the stored vertices, and the face of each; triFace is empty when the face
@@ -77,7 +78,8 @@ struct ShellCache {
     BigArray<uint32_t> tris, triFace;
     /// Smooth shading, made on first use (shade): per vertex of shadedPoints() the file's
     /// normals when the shell has them, else CreaseShading's, and the triangles on those
-    /// points. shadePos and shadeTris are empty when nothing split (then pos and tris).
+    /// points. shadePos and shadeTris are empty when nothing split (then pos and tris);
+    /// shadePos is also empty when the copies follow the stored points in pos.
     BigArray<float> normals, shadePos;
     BigArray<uint32_t> shadeTris;
     BigArray<uint32_t> edges;
@@ -136,7 +138,10 @@ private:
     /// Triangles and points, and the shading and the edges once when asked for.
     void make(const LmStore::Node& n, const LmStore::Float3& pts, const std::vector<int32_t>& fl,
               bool wantShading, bool wantEdgesOnce);
-    void shadeWith(const LmStore::Node& n, const TrianglesByRange& byRange);
+    /// With the triangles of each range when given, or runEndsOf's answer for tris; `unshared`
+    /// while the cache is being made (pos may still grow).
+    void shadeWith(const LmStore::Node& n, const TrianglesByRange* byRange,
+                   const uint32_t* runEnds, bool unshared);
     std::atomic<bool> m_shaded{false};
 
     std::mutex m_mutex; // for what is made after the cache (edges, closedness, trees, lod)

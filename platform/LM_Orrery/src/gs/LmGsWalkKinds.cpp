@@ -114,7 +114,7 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
         const BigArray<float>& pos = smooth ? c->shadedPoints() : c->pos;
         const BigArray<uint32_t>& tris = smooth ? c->shadedTriangles() : c->tris;
         v.pos = pos.data();
-        v.vertexCount = uint32_t(pos.size() / 3);
+        v.vertexCount = smooth ? uint32_t(pos.size() / 3) : c->storedVertices;
         if (it.faces) {
             v.tris = tris.data();
             v.triangleCount = uint32_t(tris.size() / 3);
