@@ -291,9 +291,9 @@ std::vector<uint32_t> runEndsOf(const uint32_t* tris, size_t nt, unsigned thread
 // after chunk: every vertex's sum comes in triangle order. False, with nothing to use, when
 // too many corners lie at earlier chunks' vertices (vertices not in the order of the
 // triangles).
-bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt,
-                  unsigned threads, const std::atomic<bool>* cancel, const uint32_t* runEnds,
-                  double cosLimit, float* sum, std::vector<RangeWork>& work) {
+bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt, unsigned threads,
+                  const std::atomic<bool>* cancel, const uint32_t* runEnds, double cosLimit,
+                  float* sum, std::vector<RangeWork>& work) {
     std::vector<uint32_t> ownEnds;
     if (!runEnds) {
         ownEnds = runEndsOf(tris, nt, threads);
@@ -317,7 +317,8 @@ bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt
         if (chunks == 1)
             fn(size_t(0));
         else
-            LmImport::runTasks(chunks, threads, [&](size_t k, unsigned) { fn(k); });
+            LmImport::runTasks(
+                chunks, threads, [&](size_t k, unsigned) { fn(k); });
     };
     each([&](size_t k) {
         RangeSums& s = sums[k];

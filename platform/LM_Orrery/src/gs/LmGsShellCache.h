@@ -5,6 +5,7 @@
 #include "../LmStore.h"
 #include "LmGsPrimTree.h"
 
+#include <LM_Orrery/LM_OrreryExport.h>
 #include <LM_OrreryRaster/KvLmBigAllocator.h>
 
 #include <atomic>
@@ -39,9 +40,10 @@ struct CreaseShading {
 /// The shading of the triangles over the vertices (indices must lie below vertexCount), on up
 /// to `threads` threads; the same whatever their number. Stops early (an empty result) when
 /// `cancel` is set.
-CreaseShading creaseShading(const float* pos, uint32_t vertexCount, const uint32_t* tris,
-                            size_t triangleCount, unsigned threads,
-                            const std::atomic<bool>* cancel = nullptr);
+LM_ORRERY_EXPORT CreaseShading creaseShading(const float* pos, uint32_t vertexCount,
+                                             const uint32_t* tris, size_t triangleCount,
+                                             unsigned threads,
+                                             const std::atomic<bool>* cancel = nullptr);
 
 /// A simplified shell for frames that must be quick: its vertices merged per cell of a grid
 /// over the shell's box (positions and normals averaged), the triangles that still join three
@@ -140,8 +142,8 @@ private:
               bool wantShading, bool wantEdgesOnce);
     /// With the triangles of each range when given, or runEndsOf's answer for tris; `unshared`
     /// while the cache is being made (pos may still grow).
-    void shadeWith(const LmStore::Node& n, const TrianglesByRange* byRange,
-                   const uint32_t* runEnds, bool unshared);
+    void shadeWith(const LmStore::Node& n, const TrianglesByRange* byRange, const uint32_t* runEnds,
+                   bool unshared);
     std::atomic<bool> m_shaded{false};
 
     std::mutex m_mutex; // for what is made after the cache (edges, closedness, trees, lod)
