@@ -216,12 +216,31 @@ struct RangeWork {
     uint32_t copies = 0, firstCopy = 0;
 };
 
+// A face normal's direction as unitOf gives it to within a few units of the last place (one
+// division), false when it has none (as unitOf).
+inline bool nearUnitOf(const float n[3], double u[3]) {
+    const double len = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+    if (!(len > 0.0) || !std::isfinite(len))
+        return false;
+    const double inv = 1.0 / len;
+    u[0] = n[0] * inv, u[1] = n[1] * inv, u[2] = n[2] * inv;
+    return true;
+}
+
+// Directions held in 16-bit steps: the seeds of RangeSums.
+constexpr double kSeedSteps = 32767.0;
+// What a seed's steps and nearUnitOf may move the cosine of the angle between two faces by, at
+// most 6e-5, taken four times over: vertices whose faces come that near the crease angle are
+// grouped (which judges them exactly).
+constexpr double kSeedMargin = 2.5e-4;
+
 // The face normals summed at the vertices of a range, corner by corner in triangle order, and
-// per vertex the first face's direction and whether a later face turns away from it.
+// per vertex the first face's direction (in steps) and whether a later face turns away from it
+// by nearly the crease angle or more: the vertices that VertexGroups may split.
 struct RangeSums {
     float* sum = nullptr; // the mesh's normals
     uint32_t first = 0, span = 0;
-    BigArray<float> seed;
+    BigArray<int16_t> seed;
     BigArray<uint8_t> state; // bit 0 seeded, bit 1 to be grouped
     bool any = false;
 
@@ -231,17 +250,19 @@ struct RangeSums {
         seed.resize(3 * size_t(span));
         state.assign(span, 0);
     }
-    void add(uint32_t v, const float n[3], bool dir, const double u[3], double cosLimit) {
+    // u from nearUnitOf; limit the crease angle's cosine plus kSeedMargin, in steps.
+    void add(uint32_t v, const float n[3], bool dir, const double u[3], double limit) {
         float* s = sum + 3 * size_t(v);
         s[0] += n[0], s[1] += n[1], s[2] += n[2];
         if (!dir)
             return;
         const uint32_t i = v - first;
-        float* sd = seed.data() + 3 * size_t(i);
+        int16_t* sd = seed.data() + 3 * size_t(i);
         if (!(state[i] & 1)) {
-            sd[0] = float(u[0]), sd[1] = float(u[1]), sd[2] = float(u[2]);
+            for (int k = 0; k < 3; ++k)
+                sd[k] = int16_t(u[k] * kSeedSteps);
             state[i] |= 1;
-        } else if (u[0] * sd[0] + u[1] * sd[1] + u[2] * sd[2] < cosLimit) {
+        } else if (u[0] * sd[0] + u[1] * sd[1] + u[2] * sd[2] < limit) {
             state[i] |= 2;
             any = true;
         }
@@ -294,6 +315,7 @@ std::vector<uint32_t> runEndsOf(const uint32_t* tris, size_t nt, unsigned thread
 bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt, unsigned threads,
                   const std::atomic<bool>* cancel, const uint32_t* runEnds, double cosLimit,
                   float* sum, std::vector<RangeWork>& work) {
+    const double limit = (cosLimit + kSeedMargin) * kSeedSteps;
     std::vector<uint32_t> ownEnds;
     if (!runEnds) {
         ownEnds = runEndsOf(tris, nt, threads);
@@ -323,7 +345,7 @@ bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt
     each([&](size_t k) {
         RangeSums& s = sums[k];
         s.open(sum, end[k], end[k + 1] - end[k]);
-        const size_t limit = (from[k + 1] - from[k]) * 3 / 32 + 64;
+        const size_t mostKept = (from[k + 1] - from[k]) * 3 / 32 + 64;
         std::vector<uint32_t>& keep = kept[k];
         for (size_t t = from[k]; t < from[k + 1]; ++t) {
             if (t % kCheckEvery == 0 &&
@@ -333,13 +355,13 @@ bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt
             float n[3];
             faceNormal(pos, tris, t, n);
             double u[3] = {0, 0, 0};
-            const bool dir = unitOf(n, u);
+            const bool dir = nearUnitOf(n, u);
             for (int j = 0; j < 3; ++j) {
                 if (c[j] >= s.first) {
-                    s.add(c[j], n, dir, u, cosLimit);
+                    s.add(c[j], n, dir, u, limit);
                 } else {
                     keep.push_back(uint32_t(3 * t) + uint32_t(j));
-                    if (keep.size() > limit) {
+                    if (keep.size() > mostKept) {
                         tooMany.store(true, std::memory_order_relaxed);
                         return;
                     }
@@ -362,8 +384,8 @@ bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt
             float n[3];
             faceNormal(pos, tris, corner / 3, n);
             double u[3] = {0, 0, 0};
-            const bool dir = unitOf(n, u);
-            s.add(tris[corner], n, dir, u, cosLimit);
+            const bool dir = nearUnitOf(n, u);
+            s.add(tris[corner], n, dir, u, limit);
         });
         if (!s.any)
             return;
@@ -388,6 +410,7 @@ void sumsByRanges(const float* pos, const uint32_t* tris, const std::atomic<bool
                   const TrianglesByRange& byRange, double cosLimit, float* sum,
                   std::vector<RangeWork>& work, unsigned threads) {
     const Ranges& ranges = byRange.ranges;
+    const double limit = (cosLimit + kSeedMargin) * kSeedSteps;
     work.assign(ranges.count, RangeWork());
     ranges.run(threads, [&](size_t r, uint32_t first, uint32_t span) {
         RangeSums s;
@@ -399,10 +422,10 @@ void sumsByRanges(const float* pos, const uint32_t* tris, const std::atomic<bool
             float n[3];
             faceNormal(pos, tris, t, n);
             double u[3] = {0, 0, 0};
-            const bool dir = unitOf(n, u);
+            const bool dir = nearUnitOf(n, u);
             for (int k = 0; k < 3; ++k)
                 if (inRange(c[k], first, span))
-                    s.add(c[k], n, dir, u, cosLimit);
+                    s.add(c[k], n, dir, u, limit);
         }
         if (!s.any)
             return;

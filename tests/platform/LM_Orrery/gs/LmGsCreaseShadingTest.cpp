@@ -208,6 +208,36 @@ Mesh box() {
     return m;
 }
 
+// Pairs of triangles folded along their shared side by the crease angle give or take a few
+// thousandths of a degree, each pair turned its own way in space.
+Mesh nearlyCreased() {
+    Mesh m;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double degree = std::numbers::pi / 180.0;
+    for (uint32_t i = 0; i < 3000; ++i) {
+        const double a = (LmGs::kCreaseAngleDegrees + 0.005 * unit(random)) * degree;
+        const double corner[4][3] = {
+            {0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, -std::cos(a), -std::sin(a)}};
+        // A turn of the pair: the unit quaternion (w, x, y, z) as a matrix.
+        double q[4] = {unit(random), unit(random), unit(random), unit(random)};
+        const double len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        for (double& c : q)
+            c /= len;
+        const double w = q[0], x = q[1], y = q[2], z = q[3];
+        const double r[3][3] = {
+            {1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+            {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+            {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
+        for (const auto& c : corner)
+            for (int k = 0; k < 3; ++k)
+                m.pos.push_back(float(3.0 * i + r[k][0] * c[0] + r[k][1] * c[1] + r[k][2] * c[2]));
+        const uint32_t b = 4 * i;
+        m.tris.insert(m.tris.end(), {b, b + 1, b + 2, b, b + 3, b + 1});
+    }
+    return m;
+}
+
 bool sameBits(const float* a, const float* b, size_t n) {
     return std::memcmp(a, b, n * sizeof(float)) == 0;
 }
@@ -225,6 +255,7 @@ TEST(CreaseShading, GivesThePlainReferenceBitForBitOnAnyThreads) {
         {"faces without a direction", [&] { return withDegenerateFaces(grid); }},
         {"vertices that faces of every part meet at", [&] { return withSharedHubs(grid); }},
         {"a box", [&] { return box(); }},
+        {"faces that nearly meet at the crease angle", [&] { return nearlyCreased(); }},
     };
     for (const Case& c : cases) {
         const Mesh m = c.make();
