@@ -443,10 +443,12 @@ void sumsByRanges(const float* pos, const uint32_t* tris, const std::atomic<bool
 
 // The shading, from the triangles of each range when byRange is given, else by chunks of
 // triangles when the mesh's vertices come in the order of its triangles (runEnds: those of
-// runEndsOf when known), else from ranges made here.
+// runEndsOf when known), else from ranges made here. With `inPlace` (the array `tris` points
+// into), the corners that move to copies move there, and the result's tris stays empty.
 CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt,
                                 unsigned threads, const std::atomic<bool>* cancel,
-                                const TrianglesByRange* byRange, const uint32_t* runEnds) {
+                                const TrianglesByRange* byRange, const uint32_t* runEnds,
+                                BigArray<uint32_t>* inPlace = nullptr) {
     CreaseShading out;
     // A big block gets room for as many copies as vertices: their normals are appended in
     // place (the pages of a mapping of its own that are not written cost nothing), where
@@ -486,10 +488,15 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
         return out;
     out.normals.resize(3 * (size_t(nv) + extra));
     out.sources.resize(extra);
-    out.tris.resize(3 * nt);
-    forRuns(nt, kTriangleRun, threads, [&](size_t b, size_t e) {
-        std::copy(tris + 3 * b, tris + 3 * e, out.tris.data() + 3 * b);
-    });
+    if (!inPlace) {
+        out.tris.resize(3 * nt);
+        forRuns(nt, kTriangleRun, threads, [&](size_t b, size_t e) {
+            std::copy(tris + 3 * b, tris + 3 * e, out.tris.data() + 3 * b);
+        });
+    }
+    // The corners that move (corner, copy), per range: moved once every range has read the
+    // triangles.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> moves(work.size());
     // Each range numbers its copies in vertex order after those of the ranges before it.
     const auto copiesOf = [&](size_t r) {
         RangeWork& w = work[r];
@@ -520,7 +527,7 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
                     float* into = group == 0 ? own : out.normals.data() + 3 * size_t(copyOf[group]);
                     into[0] += n[0], into[1] += n[1], into[2] += n[2];
                     if (group > 0)
-                        out.tris[corner] = copyOf[group];
+                        moves[r].emplace_back(corner, copyOf[group]);
                 }
             }
             i = j;
@@ -530,6 +537,10 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
         copiesOf(0);
     else
         LmImport::runTasks(work.size(), threads, [&](size_t r, unsigned) { copiesOf(r); });
+    uint32_t* into = inPlace ? inPlace->data() : out.tris.data();
+    for (const auto& list : moves)
+        for (const auto& [corner, copy] : list)
+            into[corner] = copy;
     return out;
 }
 
@@ -948,6 +959,7 @@ void ShellCache::make(const LmStore::Node& n, const LmStore::Float3& pts,
     triangleList = takeTriangles(*this, nv, fl, threads, runEnds);
     if (!triangleList)
         fanTriangles(*this, nv, fl);
+    triangleCount = tris.size() / 3;
     copyPoints(*this, pts, threads, wantShading);
     const bool edgesNow = wantEdgesOnce && triangleList;
     if (!edgesNow) {
@@ -968,10 +980,20 @@ void ShellCache::shadeWith(const LmStore::Node& n, const TrianglesByRange* byRan
     const size_t nv = storedVertices, nt = tris.size() / 3;
     const std::vector<double>* given = n.get<std::vector<double>>(LmStore::kVertexNormals);
     if (!(given && given->size() == 3 * nv && givenNormalsInto(*this, *given, threads))) {
-        CreaseShading shading = creaseShadingOver(pos.data(), uint32_t(nv), tris.data(), nt,
-                                                  threads, nullptr, byRange, runEnds);
+        // Made with the cache and nothing else asking for them yet, the stored triangles
+        // become the shaded ones, and are made again when asked for (storedTriangles).
+        const bool defer = unshared && !byRange;
+        CreaseShading shading =
+            creaseShadingOver(pos.data(), uint32_t(nv), tris.data(), nt, threads, nullptr, byRange,
+                              runEnds, defer ? &tris : nullptr);
         normals = std::move(shading.normals);
         const size_t copies = shading.sources.size();
+        if (copies && defer) {
+            shading.tris = std::move(tris);
+            tris = BigArray<uint32_t>();
+            m_copySources = shading.sources;
+            m_trisPending.store(true, std::memory_order_release);
+        }
         if (copies && unshared && pos.capacity() >= pos.size() + 3 * copies) {
             // The copies go after the stored points, in the room made for them.
             pos.resize(pos.size() + 3 * copies);
@@ -995,6 +1017,28 @@ void ShellCache::shadeWith(const LmStore::Node& n, const TrianglesByRange* byRan
     m_shaded.store(true, std::memory_order_release);
 }
 
+const BigArray<uint32_t>& ShellCache::storedTriangles() {
+    if (m_trisPending.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        makeStoredTriangles();
+    }
+    return tris;
+}
+
+void ShellCache::makeStoredTriangles() {
+    if (!m_trisPending.load(std::memory_order_relaxed))
+        return;
+    const uint32_t nv = storedVertices;
+    tris.resize(shadeTris.size());
+    forRuns(triangleCount, kTriangleRun, LmImport::importThreads(), [&](size_t b, size_t e) {
+        for (size_t i = 3 * b; i < 3 * e; ++i) {
+            const uint32_t v = shadeTris[i];
+            tris[i] = v < nv ? v : m_copySources[v - nv];
+        }
+    });
+    m_trisPending.store(false, std::memory_order_release);
+}
+
 void ShellCache::shade(const LmStore::Node& n) {
     if (hasShading())
         return;
@@ -1013,6 +1057,7 @@ void ShellCache::addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool w
     if ((!wantEdges || hasEdges) && (!wantEdgesOnce || hasEdgesOnce))
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
+    makeStoredTriangles();
     const unsigned threads = LmImport::importThreads();
     if (wantEdges && !hasEdges)
         outlineEdges(*this, storedVertices, fl, threads);
@@ -1030,6 +1075,7 @@ void ShellCache::addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool w
 
 bool ShellCache::isClosed(const LmStore::Float3&) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    makeStoredTriangles();
     if (m_closed < 0) {
         bool twice = false;
         const unsigned threads = LmImport::importThreads();
@@ -1057,6 +1103,7 @@ const ShellLod* ShellCache::simplified(const LmStore::Node& n, bool wantEdges) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_lodTried) {
         m_lodTried = true;
+        makeStoredTriangles();
         if (tris.size() / 3 >= kSimplifyFrom && normals.size() >= size_t(storedVertices) * 3)
             m_lod = clusterShell(pos.data(), storedVertices, tris, faceOfTriangles(), normals,
                                  kSimplifyGrid);
@@ -1070,6 +1117,7 @@ const PrimTree& ShellCache::triangleTree(const LmStore::Float3&) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_triTreeMade) {
         m_triTreeMade = true;
+        makeStoredTriangles();
         m_triTree.build(pos.data(), storedVertices, tris.data(), uint32_t(tris.size() / 3), 3);
     }
     return m_triTree;
@@ -1197,7 +1245,7 @@ void prepareShells(const LmStore::Node* database, size_t minTriangles,
         const auto& f = *n->get<LmStore::Float3>(LmStore::kPoints);
         const auto& fl = *n->get<std::vector<int32_t>>(LmStore::kFaces);
         std::shared_ptr<ShellCache> c = shellCache(n->serial, n, f, fl, false, true, true);
-        if (!stopped(cancel) && c->tris.size() / 3 >= ShellCache::kSimplifyFrom)
+        if (!stopped(cancel) && c->triangleCount >= ShellCache::kSimplifyFrom)
             c->simplified(*n, false);
     });
 }

@@ -76,8 +76,11 @@ struct ShellCache {
     BigArray<float> pos;
     uint32_t storedVertices = 0;
     /// Triangles on the stored vertices, and the face of each; triFace is empty when the face
-    /// list is triangles only and triangle t is face t.
+    /// list is triangles only and triangle t is face t. tris is read through storedTriangles()
+    /// or under the cache's lock after makeStoredTriangles(): the shading made with the cache
+    /// may hold it until it is asked for.
     BigArray<uint32_t> tris, triFace;
+    size_t triangleCount = 0;
     /// Smooth shading, made on first use (shade): per vertex of shadedPoints() the file's
     /// normals when the shell has them, else CreaseShading's, and the triangles on those
     /// points. shadePos and shadeTris are empty when nothing split (then pos and tris);
@@ -102,6 +105,8 @@ struct ShellCache {
     const BigArray<uint32_t>& shadedTriangles() const {
         return shadeTris.empty() ? tris : shadeTris;
     }
+    /// tris, made when the shading holds them.
+    const BigArray<uint32_t>& storedTriangles();
     /// Makes the smooth shading when it is not there yet (n is the cache's shell).
     void shade(const LmStore::Node& n);
     bool hasShading() const { return m_shaded.load(std::memory_order_acquire); }
@@ -145,6 +150,10 @@ private:
     void shadeWith(const LmStore::Node& n, const TrianglesByRange* byRange, const uint32_t* runEnds,
                    bool unshared);
     std::atomic<bool> m_shaded{false};
+    /// Makes tris from shadeTris while they wait there (the cache's lock held).
+    void makeStoredTriangles();
+    std::atomic<bool> m_trisPending{false};
+    std::vector<uint32_t> m_copySources; // while tris waits: the vertex each copy copies
 
     std::mutex m_mutex; // for what is made after the cache (edges, closedness, trees, lod)
     int m_closed = -1;  // -1 not yet known
