@@ -257,8 +257,8 @@ TEST_F(ShellFixture, TheFirstFrameOfABigModelCountsWholeInTheVectorizationTime) 
     ASSERT_GT(frameMs, 1.0);
     ASSERT_TRUE(waitUntil(
         [&] { return view->databaseInfo().vectorizationTime() >= int64_t(frameMs); }, 10000))
-        << view->databaseInfo().vectorizationTime() << " ms recorded, the frame took "
-        << frameMs << " ms";
+        << view->databaseInfo().vectorizationTime() << " ms recorded, the frame took " << frameMs
+        << " ms";
 
     // Panels filled before the time came take it when the view says its record changed.
     const KvLmUIDatabaseInfo info = view->databaseInfo();
