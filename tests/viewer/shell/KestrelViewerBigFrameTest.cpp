@@ -4,6 +4,10 @@
 // system that come together are drawn once.
 #include "ShellTestEnvironment.h"
 
+#include <ViewerBrowserPanels/KvLmUIObjectNativeProperties.h>
+#include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include <ViewerShell/KestrelViewerMainWindow.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmGs.h>
@@ -12,7 +16,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <vector>
 
@@ -236,4 +242,76 @@ TEST_F(ShellFixture, AFrameRecordedAPartAtATimeShowsTheSceneAsOneWalkDoes) {
             EXPECT_EQ(differingPixels(shown, unhidden), 0);
     }
     model->unhide({}, true, false);
+}
+
+// A big model's first frame ends on the frame thread after the paint that started it returned:
+// the view's record takes the frame's whole time when it ends, and the properties panels that
+// show the record's times take them up.
+TEST_F(ShellFixture, TheFirstFrameOfABigModelCountsWholeInTheVectorizationTime) {
+    KvLmUIBaseView* view = openAndWait(writeLargeStl(1500000));
+    ASSERT_NE(view, nullptr);
+    const KvLmGsDeviceId device = view->deviceId();
+    // Only the first frame was drawn: what it took on the frame thread is part of the record.
+    const double frameMs = KvLmGsRenderer::getLastFrameTime(device);
+    EXPECT_EQ(KvLmGsRenderer::droppedFrames(device), 0);
+    ASSERT_GT(frameMs, 1.0);
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->databaseInfo().vectorizationTime() >= int64_t(frameMs); }, 10000))
+        << view->databaseInfo().vectorizationTime() << " ms recorded, the frame took " << frameMs
+        << " ms";
+
+    // Panels filled before the time came take it when the view says its record changed.
+    const KvLmUIDatabaseInfo info = view->databaseInfo();
+    auto secondsOf = [](int64_t ms) { return QString::number(double(ms) / 1000.0, 'g') + " s"; };
+    KvLmUIPalettePanel* dock = window().dockPanel();
+    ASSERT_NE(dock, nullptr);
+    dock->objectProperties()->setActiveView(view);
+    dock->objectProperties()->setKvLmObject(view->databaseId(), KvBrowserItem::kDatabase);
+    dock->nativeProperties()->setActiveView(view);
+    dock->nativeProperties()->onShowFileInfo();
+    struct Case {
+        KvLmUIBaseObjectProperties* panel;
+        const char* group;
+        const char* vectorization;
+        const char* total;
+    };
+    const Case cases[] = {
+        {dock->objectProperties(), "Source", "Vectorization:", "Total:"},
+        {dock->nativeProperties(), "File", "Vectorization", "Total"},
+    };
+    auto editOf = [](KvLmUIBaseObjectProperties* panel, const char* group, const char* caption) {
+        QTreeWidget* tree = panel->propertyTree();
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* g = tree->topLevelItem(i);
+            if (g->text(0) != QLatin1String(group))
+                continue;
+            for (int j = 0; j < g->childCount(); ++j)
+                if (g->child(j)->text(0) == QLatin1String(caption)) {
+                    QWidget* w = tree->itemWidget(g->child(j), 1);
+                    if (auto* e = qobject_cast<QLineEdit*>(w))
+                        return e;
+                    return w ? w->findChild<QLineEdit*>() : nullptr;
+                }
+        }
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        QCoreApplication::processEvents();
+        QLineEdit* vectorization = editOf(c.panel, c.group, c.vectorization);
+        QLineEdit* total = editOf(c.panel, c.group, c.total);
+        ASSERT_NE(vectorization, nullptr);
+        ASSERT_NE(total, nullptr);
+        EXPECT_EQ(vectorization->text(), secondsOf(info.vectorizationTime()));
+        // As shown before the frame ended.
+        vectorization->setText(QStringLiteral("0 s"));
+        total->setText(QStringLiteral("0 s"));
+    }
+    emit view->databaseInfoChangedSg();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        EXPECT_EQ(editOf(c.panel, c.group, c.vectorization)->text(),
+                  secondsOf(info.vectorizationTime()));
+        EXPECT_EQ(editOf(c.panel, c.group, c.total)->text(), secondsOf(info.totalTime()));
+    }
 }

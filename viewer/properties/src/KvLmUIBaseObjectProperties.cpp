@@ -3,6 +3,7 @@
 
 #include <ViewerShellBase/KvLmUITextRows.h>
 
+#include <ViewerProperties/KvLmUIPropertyFactory.h>
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 
 #include <ViewerCollisionPanel/KvLmUICollisionDetectionResults.h>
@@ -45,9 +46,47 @@ void KvLmUIBaseObjectProperties::initTreeWidget(QTreeWidget* tree) {
 }
 
 void KvLmUIBaseObjectProperties::setActiveView(KvLmUIBaseView* view) {
+    if (view != m_activeView) {
+        disconnect(m_infoChanged);
+        m_infoChanged = view ? connect(view, &KvLmUIBaseView::databaseInfoChangedSg, this,
+                                       &KvLmUIBaseObjectProperties::refreshLoadTimes)
+                             : QMetaObject::Connection();
+    }
     m_activeView = view;
     if (m_tabWidget)
         m_tabWidget->tabBar()->setVisible(view != nullptr);
+}
+
+QWidget* KvLmUIBaseObjectProperties::rowWidget(QTreeWidgetItem* row) const {
+    return m_propertyTree ? m_propertyTree->itemWidget(row, 1) : nullptr;
+}
+
+void KvLmUIBaseObjectProperties::refreshLoadTimes() {
+    if (!m_propertyTree || !m_activeView)
+        return;
+    const KvLmUIDatabaseInfo info = m_activeView->databaseInfo();
+    for (int i = 0; i < m_propertyTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = m_propertyTree->topLevelItem(i);
+        if (group->text(0) != QLatin1String("File") && group->text(0) != QLatin1String("Source"))
+            continue;
+        for (int j = 0; j < group->childCount(); ++j) {
+            QTreeWidgetItem* row = group->child(j);
+            QString name = row->text(0);
+            if (name.endsWith(QLatin1Char(':')))
+                name.chop(1);
+            int64_t ms = -1;
+            if (name == QLatin1String("Vectorization"))
+                ms = info.vectorizationTime();
+            else if (name == QLatin1String("Total"))
+                ms = info.totalTime();
+            QWidget* control = ms >= 0 ? rowWidget(row) : nullptr;
+            QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+            if (!edit && control)
+                edit = control->findChild<QLineEdit*>();
+            if (edit)
+                edit->setText(KvLmUIPropertyFactory::secondsText(ms));
+        }
+    }
 }
 
 void KvLmUIBaseObjectProperties::setTabWidget(int index, QTabWidget* tabs) {

@@ -310,9 +310,8 @@ void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
         for (KvLmUIBaseMeasureObject* object : m_measureObjects)
             object->refreshForView(active.isNull() ? device->viewAt(object->viewIndex()) : active);
     }
-    QElapsedTimer clock;
     if (m_measureFirstRender)
-        clock.start();
+        m_firstFrameClock.start();
     try {
         device->update(false);
     } catch (const KvLmError& e) {
@@ -327,10 +326,14 @@ void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
             tr("Rendering aborted.\n (%1).").arg(QStringLiteral("Unknown exception is caught...")));
     }
     if (m_measureFirstRender) {
-        m_databaseInfo.setVectorizationTime(clock.elapsed());
+        m_databaseInfo.setVectorizationTime(m_firstFrameClock.elapsed());
         if (KvLmDatabasePtr db = m_databaseId.openObject(1))
             db->setProgress(nullptr);
         m_measureFirstRender = false;
+        if (KvLmGsRenderer::framesInFlight(m_deviceId))
+            timeFirstFrameToItsEnd();
+        else
+            emit databaseInfoChangedSg();
     }
     if (first) {
         m_inFirstPaint = false;
@@ -339,6 +342,21 @@ void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
     stepAnimation();
     if (device->hasPendingUpdates())
         m_autoUpdateTimer.start(1000);
+}
+
+void KvLmUIBaseView::timeFirstFrameToItsEnd() {
+    if (!m_firstFrameTimer) {
+        m_firstFrameTimer = new QTimer(this);
+        m_firstFrameTimer->setInterval(10);
+        connect(m_firstFrameTimer, &QTimer::timeout, this, [this] {
+            if (KvLmGsRenderer::framesInFlight(m_deviceId))
+                return;
+            m_firstFrameTimer->stop();
+            m_databaseInfo.setVectorizationTime(m_firstFrameClock.elapsed());
+            emit databaseInfoChangedSg();
+        });
+    }
+    m_firstFrameTimer->start();
 }
 
 void KvLmUIBaseView::autoUpdateTimeout() {

@@ -274,3 +274,7 @@ void KvLmUIMHBNodesProperties::showFileInformation() {
             true, &m_propertyControls);
     file->setExpanded(true);
 }
+
+QWidget* KvLmUIMHBNodesProperties::rowWidget(QTreeWidgetItem* row) const {
+    return KvLmUIPropertyControlRows::rowControl(m_propertyTree, row);
+}

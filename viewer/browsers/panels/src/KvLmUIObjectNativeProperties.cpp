@@ -440,3 +440,7 @@ void KvLmUIObjectNativeProperties::showFileInformation(const KvLmUIDatabaseInfo*
                                       value, toKv(caption), QStringLiteral("double"), nullptr));
     m_propertyTree->show();
 }
+
+QWidget* KvLmUIObjectNativeProperties::rowWidget(QTreeWidgetItem* row) const {
+    return KvLmUIPropertyControlRows::rowControl(m_propertyTree, row);
+}

@@ -127,6 +127,12 @@ protected:
     bool startRebuild();
     /// Replaces the panel's layout by one holding only `content`, without margins.
     void setPanelContent(QWidget* content);
+    /// The view's load times changed (its first frame's time came in after the panel was
+    /// filled): the "Vectorization" and "Total" rows of a shown "File" or "Source" group take
+    /// the new times.
+    void refreshLoadTimes();
+    /// The control in column 1 of a row.
+    virtual QWidget* rowWidget(QTreeWidgetItem* row) const;
     /// The "Orrery properties" rows of a geometry summary.
     void addOrreryAttributeRows(QTreeWidget* tree, KvLmGeometryData& geometry);
     /// Runs endUpdate when it goes, so a toolkit error inside a rebuild never leaves the panel
@@ -155,4 +161,7 @@ protected:
     int m_savedCurrentTab = -1; // the tab that was current before the results came
     QList<QWidget*> m_propertyControls;
     QMap<QString, QTreeWidgetItem*> m_categoryItems;
+
+private:
+    QMetaObject::Connection m_infoChanged;
 };

@@ -22,6 +22,7 @@
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmSelectionSet.h>
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -313,6 +314,9 @@ signals:
     /// A camera change asked for did not happen: the user kept the markups it would have
     /// dropped (the tool and the camera are as they were).
     void cameraChangeRefusedSg();
+    /// databaseInfo() changed after the load: the first frame's time is known (a big model's
+    /// first frame is done after the paint that started it).
+    void databaseInfoChangedSg();
 
 protected slots:
     void drawInvalidateDragger();
@@ -378,6 +382,8 @@ private:
     void stopRotation();
     void finishAnimation();
     void stepAnimation();
+    /// The first frame is still being drawn off the GUI thread: its time is taken when it ends.
+    void timeFirstFrameToItsEnd();
     /// Plays the extended view's running animation; else tells the dragger (`kind`).
     void playAnimationOrNotify(KvLmExtendedView* view, unsigned kind);
     /// Gives the extended view the view's extents when it caches none; false when there are
@@ -440,6 +446,10 @@ private:
     KvString m_appName;
     bool m_selectOnClick = true;
     bool m_measureFirstRender = true;
+    /// A first frame drawn off the GUI thread: when its paint began, and the timer that looks
+    /// for its end.
+    QElapsedTimer m_firstFrameClock;
+    QTimer* m_firstFrameTimer = nullptr;
     std::vector<KvLmUIBaseMeasureObject*> m_measureObjects;
     KvLmAnimation* m_currentAnimation = nullptr;
     bool m_restartSceneGraphAfterAnimation = false;

@@ -22,6 +22,7 @@ public:
     void rebuildProperties() override;
     bool beginUpdate(QSize& size) override;
     void endUpdate(const QSize& size) override;
+    QWidget* rowWidget(QTreeWidgetItem* row) const override;
     /// The visibility of the panel.
     bool isCurrentTab() const override { return isVisible(); }
     const KvRxModelTreeBaseNodePtr& node() const { return m_node; }

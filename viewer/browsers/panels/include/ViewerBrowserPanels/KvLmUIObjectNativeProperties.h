@@ -44,6 +44,7 @@ public:
     void setActiveView(KvLmUIBaseView* pActiveView) override;
     bool beginUpdate(QSize& size) override;
     void endUpdate(const QSize& size) override;
+    QWidget* rowWidget(QTreeWidgetItem* row) const override;
     void rebuildProperties() override;
 
     /// The source-format module that serves an extension (upper case): "Dwg2Orrery" for DWG,
