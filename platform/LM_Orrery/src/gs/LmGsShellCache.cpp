@@ -322,7 +322,8 @@ bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt
         runEnds = ownEnds.data();
     }
     const size_t runs = (nt + kTriangleRun - 1) / kTriangleRun;
-    const size_t chunks = nv < (1u << 16) ? 1 : std::clamp(threads, 1u, 8u);
+    // A few chunks a thread, so that a thread held up holds up little.
+    const size_t chunks = nv < (1u << 16) ? 1 : std::clamp(4 * threads, 1u, 32u);
     std::vector<size_t> from(chunks + 1);
     std::vector<uint32_t> end(chunks + 1, 0); // end[k + 1]: past chunk k's vertices
     for (size_t k = 0; k <= chunks; ++k)
