@@ -1,12 +1,14 @@
 // KvLmGsSelector and KvLmGsHighlighter: picking in a view and the view's highlighted items.
 #include <LM_Orrery/KvLmGsSelector.h>
 
+#include "../LmImportThreads.h"
 #include "../LmSceneBounds.h"
 #include "LmGsDraw.h"
 #include "LmGsPick.h"
 #include "LmGsState.h"
 #include "LmGsWalker.h"
 
+#include <LM_OrreryRaster/KvLmBigAllocator.h>
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
@@ -498,11 +500,33 @@ public:
         project(a, m, v.pos, v.vertexCount);
         if (touched[a.pickIndex] || v.vertexCount == 0)
             return;
-        for (uint32_t t = 0; t < v.triangleCount && !touched[a.pickIndex]; ++t) {
-            const uint32_t* i = v.tris + 3 * t;
-            if (m_ok[i[0]] && m_ok[i[1]] && m_ok[i[2]] && triangleTouches(i[0], i[1], i[2]))
-                touched[a.pickIndex] = 1;
+        auto touches = [&](uint32_t t) {
+            const uint32_t* i = v.tris + 3 * size_t(t);
+            return m_ok[i[0]] && m_ok[i[1]] && m_ok[i[2]] && triangleTouches(i[0], i[1], i[2]);
+        };
+        const uint32_t nt = v.triangleCount;
+        const size_t runs = (size_t(nt) + kRun - 1) / kRun;
+        if (runs <= 1) {
+            for (uint32_t t = 0; t < nt && !touched[a.pickIndex]; ++t)
+                if (touches(t))
+                    touched[a.pickIndex] = 1;
+            return;
         }
+        // A big mesh in runs on the import threads, until one finds a triangle that touches.
+        std::atomic<bool> found{false};
+        LmImport::runTasks(runs, LmImport::importThreads(), [&](size_t r, unsigned) {
+            const uint32_t end = uint32_t(std::min<size_t>(nt, (r + 1) * kRun));
+            for (uint32_t t = uint32_t(r * kRun); t < end; ++t) {
+                if ((t & 4095) == 0 && found.load(std::memory_order_relaxed))
+                    return;
+                if (touches(t)) {
+                    found.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        });
+        if (found.load())
+            touched[a.pickIndex] = 1;
     }
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                const uint32_t* idx, uint32_t segs) override {
@@ -546,30 +570,59 @@ private:
             any.resize(a.pickIndex + 1, 0);
         }
         const KvGeMatrix3d full = m_cam.worldToClip * m;
+        // Every vertex's entries are written below (the arrays are not cleared first).
         m_px.resize(n);
         m_py.resize(n);
-        m_ok.assign(n, 0);
-        const uint32_t rec = a.pickIndex;
-        for (uint32_t i = 0; i < n; ++i) {
-            double p[3] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
-            double c[4];
-            applyHomogeneous(full, p, c);
-            if (!(c[3] > 0)) {
-                inside[rec] = 0;
-                continue;
+        m_ok.resize(n);
+        // What a run of vertices saw: one behind the eye or outside the frame, one projected,
+        // one inside the frame.
+        struct Seen {
+            bool out = false, ok = false, in = false;
+        };
+        auto run = [&](size_t b, size_t e, Seen& seen) {
+            for (size_t i = b; i < e; ++i) {
+                double p[3] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
+                double c[4];
+                applyHomogeneous(full, p, c);
+                if (!(c[3] > 0)) {
+                    m_ok[i] = 0;
+                    seen.out = true;
+                    continue;
+                }
+                double x = (c[0] / c[3] * 0.5 + 0.5) * m_cam.width;
+                double y = (0.5 - c[1] / c[3] * 0.5) * m_cam.height;
+                m_px[i] = x;
+                m_py[i] = y;
+                m_ok[i] = 1;
+                seen.ok = true;
+                if (x >= m_x0 && x <= m_x1 && y >= m_y0 && y <= m_y1)
+                    seen.in = true;
+                else
+                    seen.out = true;
             }
-            double x = (c[0] / c[3] * 0.5 + 0.5) * m_cam.width;
-            double y = (0.5 - c[1] / c[3] * 0.5) * m_cam.height;
-            m_px[i] = x;
-            m_py[i] = y;
-            m_ok[i] = 1;
-            any[rec] = 1;
-            bool in = x >= m_x0 && x <= m_x1 && y >= m_y0 && y <= m_y1;
-            if (in)
-                touched[rec] = 1;
-            else
-                inside[rec] = 0;
+        };
+        Seen all;
+        const size_t runs = (size_t(n) + kRun - 1) / kRun;
+        if (runs <= 1) {
+            run(0, n, all);
+        } else {
+            std::vector<Seen> seen(runs);
+            LmImport::runTasks(runs, LmImport::importThreads(), [&](size_t r, unsigned) {
+                run(r * kRun, std::min<size_t>(n, (r + 1) * kRun), seen[r]);
+            });
+            for (const Seen& s : seen) {
+                all.out |= s.out;
+                all.ok |= s.ok;
+                all.in |= s.in;
+            }
         }
+        const uint32_t rec = a.pickIndex;
+        if (all.out)
+            inside[rec] = 0;
+        if (all.ok)
+            any[rec] = 1;
+        if (all.in)
+            touched[rec] = 1;
     }
     bool segmentTouches(uint32_t p, uint32_t q) const {
         // Liang-Barsky against the frame.
@@ -605,10 +658,13 @@ private:
         return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
     }
 
+    // Vertices and triangles of a big mesh go in runs of this many.
+    static constexpr size_t kRun = size_t(1) << 16;
+
     const Camera& m_cam;
     double m_x0, m_y0, m_x1, m_y1;
-    std::vector<double> m_px, m_py;
-    std::vector<uint8_t> m_ok;
+    std::vector<double, KvLmBigAllocator<double>> m_px, m_py;
+    std::vector<uint8_t, KvLmBigAllocator<uint8_t>> m_ok;
 };
 
 // The front-most pixel of a pick frame of box x box pixels that names one of `records` pick

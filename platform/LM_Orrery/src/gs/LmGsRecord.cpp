@@ -69,11 +69,15 @@ struct MeshCall : RecordedCall {
 struct LinesCall : RecordedCall {
     Attr a;
     KvGeMatrix3d m;
-    std::vector<float> pos;
-    std::vector<uint32_t> idx;
+    std::vector<float> ownPos;
+    std::vector<uint32_t> ownIdx;
+    // Copies, or the arrays of the owner kept.
+    const float* pos = nullptr;
+    const uint32_t* idx = nullptr;
+    std::shared_ptr<const void> owner;
     uint32_t vertexCount = 0, segments = 0;
     void play(ReplayTarget& t) const override {
-        t.sink.lines(a, m, pos.data(), vertexCount, idx.data(), segments);
+        t.sink.lines(a, m, pos, vertexCount, idx, segments);
     }
 };
 
@@ -150,13 +154,23 @@ void RecordingSink::mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v
 
 void RecordingSink::lines(const Attr& a, const KvGeMatrix3d& m, const float* pos,
                           uint32_t vertexCount, const uint32_t* idx, uint32_t segmentCount) {
+    keptLines(a, m, pos, vertexCount, idx, segmentCount, nullptr);
+}
+
+void RecordingSink::keptLines(const Attr& a, const KvGeMatrix3d& m, const float* pos,
+                              uint32_t vertexCount, const uint32_t* idx, uint32_t segmentCount,
+                              const std::shared_ptr<const void>& owner) {
     auto c = std::make_unique<LinesCall>();
     c->a = a;
     c->m = m;
-    if (pos)
-        c->pos.assign(pos, pos + 3 * size_t(vertexCount));
-    if (idx)
-        c->idx.assign(idx, idx + 2 * size_t(segmentCount));
+    if (owner) {
+        c->owner = owner;
+        c->pos = pos;
+        c->idx = idx;
+    } else {
+        c->pos = keep(c->ownPos, pos, 3 * size_t(vertexCount));
+        c->idx = keep(c->ownIdx, idx, 2 * size_t(segmentCount));
+    }
     c->vertexCount = vertexCount;
     c->segments = idx ? segmentCount : 0;
     m_out.primitives += segmentCount;

@@ -55,6 +55,9 @@ public:
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override;
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t vertexCount,
                const uint32_t* idx, uint32_t segmentCount) override;
+    void keptLines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t vertexCount,
+                   const uint32_t* idx, uint32_t segmentCount,
+                   const std::shared_ptr<const void>& owner) override;
     void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t count,
                 const uint32_t* colors, float size) override;
     void cloud(const Attr& a, const KvGeMatrix3d& m, const KvGeMatrix3d& cellsToWorld,

@@ -174,6 +174,14 @@ public:
     virtual void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& mesh) = 0;
     virtual void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t vertexCount,
                        const uint32_t* idx, uint32_t segmentCount) = 0;
+    /// lines() of arrays that `owner` keeps unchanged while it lives (a shell's cache): a sink
+    /// that holds on to what it gets may keep the owner rather than copy them.
+    virtual void keptLines(const Attr& a, const KvGeMatrix3d& m, const float* pos,
+                           uint32_t vertexCount, const uint32_t* idx, uint32_t segmentCount,
+                           const std::shared_ptr<const void>& owner) {
+        (void)owner;
+        lines(a, m, pos, vertexCount, idx, segmentCount);
+    }
     virtual void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t count,
                         const uint32_t* colors, float size) = 0;
     /// A big stored cloud with its cells (boxes in the coordinates `cellsToWorld` takes to the

@@ -166,7 +166,8 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
         if (v.edgeCount && v.edgeTree)
             walker.sink().mesh(lit, mm, v);
         else if (v.edgeCount)
-            walker.sink().lines(lit, mm, v.pos, v.vertexCount, v.edges, v.edgeCount);
+            walker.sink().keptLines(lit, mm, v.pos, v.vertexCount, v.edges, v.edgeCount,
+                                    v.keepAlive);
         return true;
     }
     walker.sink().mesh(lit, mm, v);

@@ -5,6 +5,7 @@
 
 #include <LM_Orrery/KvLmGsSelector.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -84,6 +85,48 @@ TEST_F(KvLmGsSelectorTest, WindowTakesContainedAndCrossingTouchedItems) {
     EXPECT_TRUE(pick({{1, 1}, {10, 10}}, 1, 0)->isEmpty());
     // A crossing frame inside one face of C still touches it.
     EXPECT_EQ(entities(pick({{83, 48}, {86, 52}}, 1, 0)), std::vector<KvLmEntityId>{c});
+}
+
+// A shell of many vertices and triangles is tested in runs on several threads: a frame finds
+// what lies in its last runs (the big triangle and its corners come last), and a window refuses
+// the shell for one corner outside it.
+TEST_F(KvLmGsSelectorTest, FramesOnAShellOfManyTrianglesSeeAllOfIt) {
+    KvLmEntityId e = model.openObject(1)->appendEntity(u"Many");
+    std::vector<KvGePoint3d> pts;
+    std::vector<int32_t> faces;
+    // 70,000 small triangles of their own corners in x, y -1.8..-1.0 (pixels 5..25, 75..95),
+    // then one big triangle over the right-hand half of the view.
+    for (int j = 0; j < 250; ++j)
+        for (int i = 0; i < 280; ++i) {
+            const double x = -1.8 + 0.8 * i / 280.0, y = -1.8 + 0.8 * j / 250.0;
+            const int32_t first = int32_t(pts.size());
+            pts.insert(pts.end(), {{x, y, 2}, {x + 0.002, y, 2}, {x, y + 0.002, 2}});
+            faces.insert(faces.end(), {3, first, first + 1, first + 2});
+        }
+    const int32_t big = int32_t(pts.size());
+    pts.insert(pts.end(), {{0.9, -1.9, 2}, {1.9, -1.9, 2}, {1.9, 1.9, 2}});
+    faces.insert(faces.end(), {3, big, big + 1, big + 2});
+    e.openObject(1)->appendShell(int32_t(pts.size()), pts.data(), int32_t(faces.size()),
+                                 faces.data());
+    struct Case {
+        const char* name;
+        KvGePoint2d p0, p1;
+        int32_t mode;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"crossing inside the big triangle, no corner in it", {88, 83}, {92, 87}, 1, true},
+        {"crossing in empty space", {60, 80}, {64, 84}, 1, false},
+        {"crossing round corners of the last small triangles", {23, 73}, {26, 76}, 1, true},
+        {"window round the small triangles only", {2, 70}, {30, 99}, 0, false},
+        {"window round all but the big triangle's top corner", {2, 4}, {99, 99}, 0, false},
+        {"window round all of it", {2, 1}, {99, 99}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<KvLmEntityId> found = entities(pick({c.p0, c.p1}, c.mode, 0));
+        EXPECT_EQ(std::count(found.begin(), found.end(), e), c.taken ? 1 : 0);
+    }
 }
 
 // An entity with one shell inside a frame and one across its edge: a window takes the entity
