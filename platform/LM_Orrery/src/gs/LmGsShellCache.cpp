@@ -206,11 +206,251 @@ private:
 
 namespace {
 
+// What a range of vertices keeps of its vertices to split: the corners at them (vertex,
+// corner) in triangle order per vertex, the group of each, and (vertex, groups) of each vertex
+// that splits.
+struct RangeWork {
+    std::vector<std::pair<uint32_t, uint32_t>> corners;
+    std::vector<uint8_t> groupOf;
+    std::vector<std::pair<uint32_t, uint32_t>> split;
+    uint32_t copies = 0, firstCopy = 0;
+};
+
+// A face normal's direction as unitOf gives it to within a few units of the last place (one
+// division), false when it has none (as unitOf).
+inline bool nearUnitOf(const float n[3], double u[3]) {
+    const double len = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+    if (!(len > 0.0) || !std::isfinite(len))
+        return false;
+    const double inv = 1.0 / len;
+    u[0] = n[0] * inv, u[1] = n[1] * inv, u[2] = n[2] * inv;
+    return true;
+}
+
+// Directions held in 16-bit steps: the seeds of RangeSums.
+constexpr double kSeedSteps = 32767.0;
+// What a seed's steps and nearUnitOf may move the cosine of the angle between two faces by, at
+// most 6e-5, taken four times over: vertices whose faces come that near the crease angle are
+// grouped (which judges them exactly).
+constexpr double kSeedMargin = 2.5e-4;
+
+// The face normals summed at the vertices of a range, corner by corner in triangle order, and
+// per vertex the first face's direction (in steps) and whether a later face turns away from it
+// by nearly the crease angle or more: the vertices that VertexGroups may split.
+struct RangeSums {
+    float* sum = nullptr; // the mesh's normals
+    uint32_t first = 0, span = 0;
+    BigArray<int16_t> seed;
+    BigArray<uint8_t> state; // bit 0 seeded, bit 1 to be grouped
+    bool any = false;
+
+    void open(float* normals, uint32_t from, uint32_t count) {
+        sum = normals, first = from, span = count;
+        std::fill(sum + 3 * size_t(first), sum + 3 * (size_t(first) + span), 0.0f);
+        seed.resize(3 * size_t(span));
+        state.assign(span, 0);
+    }
+    // u from nearUnitOf; limit the crease angle's cosine plus kSeedMargin, in steps.
+    void add(uint32_t v, const float n[3], bool dir, const double u[3], double limit) {
+        float* s = sum + 3 * size_t(v);
+        s[0] += n[0], s[1] += n[1], s[2] += n[2];
+        if (!dir)
+            return;
+        const uint32_t i = v - first;
+        int16_t* sd = seed.data() + 3 * size_t(i);
+        if (!(state[i] & 1)) {
+            for (int k = 0; k < 3; ++k)
+                sd[k] = int16_t(u[k] * kSeedSteps);
+            state[i] |= 1;
+        } else if (u[0] * sd[0] + u[1] * sd[1] + u[2] * sd[2] < limit) {
+            state[i] |= 2;
+            any = true;
+        }
+    }
+    bool toGroup(uint32_t v) const { return inRange(v, first, span) && (state[v - first] & 2); }
+};
+
+// Groups the faces at each vertex of w.corners (in triangle order per vertex) and notes the
+// vertices that split.
+void groupCorners(RangeWork& w, const float* pos, const uint32_t* tris, double cosLimit) {
+    std::stable_sort(w.corners.begin(), w.corners.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    w.groupOf.resize(w.corners.size());
+    std::vector<uint32_t> list;
+    VertexGroups g;
+    for (size_t i = 0; i < w.corners.size();) {
+        size_t j = i;
+        list.clear();
+        while (j < w.corners.size() && w.corners[j].first == w.corners[i].first)
+            list.push_back(w.corners[j++].second);
+        g.make(pos, tris, list.data(), list.size(), cosLimit,
+               [&](size_t at, int group) { w.groupOf[i + at] = uint8_t(group); });
+        if (g.count > 1) {
+            w.split.emplace_back(w.corners[i].first, uint32_t(g.count));
+            w.copies += uint32_t(g.count - 1);
+        }
+        i = j;
+    }
+}
+
+// Per run of kTriangleRun triangles, one more than its highest vertex index (0 when empty).
+std::vector<uint32_t> runEndsOf(const uint32_t* tris, size_t nt, unsigned threads) {
+    std::vector<uint32_t> ends((nt + kTriangleRun - 1) / kTriangleRun, 0);
+    forRuns(nt, kTriangleRun, threads, [&](size_t b, size_t e) {
+        uint32_t hi = 0;
+        for (size_t i = 3 * b; i < 3 * e; ++i)
+            hi = std::max(hi, tris[i] + 1);
+        ends[b / kTriangleRun] = hi;
+    });
+    return ends;
+}
+
+// The sums by chunks of triangles in order: a chunk's vertices run from the end of the
+// vertices of the chunks before it to one past its own highest index, so no earlier chunk
+// names them. Each chunk's thread adds its corners at its own vertices and keeps those at
+// earlier vertices; then each adds the kept corners of the later chunks at its vertices, chunk
+// after chunk: every vertex's sum comes in triangle order. False, with nothing to use, when
+// too many corners lie at earlier chunks' vertices (vertices not in the order of the
+// triangles).
+bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt, unsigned threads,
+                  const std::atomic<bool>* cancel, const uint32_t* runEnds, double cosLimit,
+                  float* sum, std::vector<RangeWork>& work) {
+    const double limit = (cosLimit + kSeedMargin) * kSeedSteps;
+    std::vector<uint32_t> ownEnds;
+    if (!runEnds) {
+        ownEnds = runEndsOf(tris, nt, threads);
+        runEnds = ownEnds.data();
+    }
+    const size_t runs = (nt + kTriangleRun - 1) / kTriangleRun;
+    // A few chunks a thread, so that a thread held up holds up little.
+    const size_t chunks = nv < (1u << 16) ? 1 : std::clamp(4 * threads, 1u, 32u);
+    std::vector<size_t> from(chunks + 1);
+    std::vector<uint32_t> end(chunks + 1, 0); // end[k + 1]: past chunk k's vertices
+    for (size_t k = 0; k <= chunks; ++k)
+        from[k] = std::min(nt, runs * k / chunks * kTriangleRun);
+    for (size_t k = 0; k < chunks; ++k) {
+        end[k + 1] = end[k];
+        for (size_t r = runs * k / chunks; r < runs * (k + 1) / chunks; ++r)
+            end[k + 1] = std::max(end[k + 1], runEnds[r]);
+    }
+    std::vector<RangeSums> sums(chunks);
+    std::vector<std::vector<uint32_t>> kept(chunks); // corners at earlier chunks' vertices
+    std::atomic<bool> tooMany{false};
+    auto each = [&](auto&& fn) {
+        if (chunks == 1)
+            fn(size_t(0));
+        else
+            LmImport::runTasks(
+                chunks, threads, [&](size_t k, unsigned) { fn(k); });
+    };
+    each([&](size_t k) {
+        RangeSums& s = sums[k];
+        s.open(sum, end[k], end[k + 1] - end[k]);
+        const size_t mostKept = (from[k + 1] - from[k]) * 3 / 32 + 64;
+        std::vector<uint32_t>& keep = kept[k];
+        for (size_t t = from[k]; t < from[k + 1]; ++t) {
+            if (t % kCheckEvery == 0 &&
+                (stopped(cancel) || tooMany.load(std::memory_order_relaxed)))
+                return;
+            const uint32_t* c = tris + 3 * t;
+            float n[3];
+            faceNormal(pos, tris, t, n);
+            double u[3] = {0, 0, 0};
+            const bool dir = nearUnitOf(n, u);
+            for (int j = 0; j < 3; ++j) {
+                if (c[j] >= s.first) {
+                    s.add(c[j], n, dir, u, limit);
+                } else {
+                    keep.push_back(uint32_t(3 * t) + uint32_t(j));
+                    if (keep.size() > mostKept) {
+                        tooMany.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
+            }
+        }
+    });
+    if (stopped(cancel) || tooMany.load())
+        return false;
+    work.assign(chunks, RangeWork());
+    each([&](size_t k) {
+        RangeSums& s = sums[k];
+        auto laterKept = [&](auto&& fn) {
+            for (size_t later = k + 1; later < chunks; ++later)
+                for (const uint32_t corner : kept[later])
+                    if (inRange(tris[corner], s.first, s.span))
+                        fn(corner);
+        };
+        laterKept([&](uint32_t corner) {
+            float n[3];
+            faceNormal(pos, tris, corner / 3, n);
+            double u[3] = {0, 0, 0};
+            const bool dir = nearUnitOf(n, u);
+            s.add(tris[corner], n, dir, u, limit);
+        });
+        if (!s.any)
+            return;
+        RangeWork& w = work[k];
+        for (size_t t = from[k]; t < from[k + 1]; ++t)
+            for (uint32_t j = 0; j < 3; ++j)
+                if (s.toGroup(tris[3 * t + j]))
+                    w.corners.emplace_back(tris[3 * t + j], uint32_t(3 * t) + j);
+        laterKept([&](uint32_t corner) {
+            if (s.toGroup(tris[corner]))
+                w.corners.emplace_back(tris[corner], corner);
+        });
+        groupCorners(w, pos, tris, cosLimit);
+    });
+    // Vertices that no triangle names.
+    std::fill(sum + 3 * size_t(end[chunks]), sum + 3 * size_t(nv), 0.0f);
+    return true;
+}
+
+// The sums over the triangles of each range (byRange's ranges).
+void sumsByRanges(const float* pos, const uint32_t* tris, const std::atomic<bool>* cancel,
+                  const TrianglesByRange& byRange, double cosLimit, float* sum,
+                  std::vector<RangeWork>& work, unsigned threads) {
+    const Ranges& ranges = byRange.ranges;
+    const double limit = (cosLimit + kSeedMargin) * kSeedSteps;
+    work.assign(ranges.count, RangeWork());
+    ranges.run(threads, [&](size_t r, uint32_t first, uint32_t span) {
+        RangeSums s;
+        s.open(sum, first, span);
+        for (const uint32_t t : byRange.own[r]) {
+            if (stopped(cancel))
+                return;
+            const uint32_t* c = tris + 3 * size_t(t);
+            float n[3];
+            faceNormal(pos, tris, t, n);
+            double u[3] = {0, 0, 0};
+            const bool dir = nearUnitOf(n, u);
+            for (int k = 0; k < 3; ++k)
+                if (inRange(c[k], first, span))
+                    s.add(c[k], n, dir, u, limit);
+        }
+        if (!s.any)
+            return;
+        // The corners of the vertices to group, in triangle order per vertex.
+        RangeWork& w = work[r];
+        for (const uint32_t t : byRange.own[r]) {
+            const uint32_t* c = tris + 3 * size_t(t);
+            for (uint32_t k = 0; k < 3; ++k)
+                if (s.toGroup(c[k]))
+                    w.corners.emplace_back(c[k], 3 * t + k);
+        }
+        groupCorners(w, pos, tris, cosLimit);
+    });
+}
+
+// The shading, from the triangles of each range when byRange is given, else by chunks of
+// triangles when the mesh's vertices come in the order of its triangles (runEnds: those of
+// runEndsOf when known), else from ranges made here. With `inPlace` (the array `tris` points
+// into), the corners that move to copies move there, and the result's tris stays empty.
 CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt,
                                 unsigned threads, const std::atomic<bool>* cancel,
-                                const TrianglesByRange& byRange) {
+                                const TrianglesByRange* byRange, const uint32_t* runEnds,
+                                BigArray<uint32_t>* inPlace = nullptr) {
     CreaseShading out;
-    const Ranges& ranges = byRange.ranges;
     // A big block gets room for as many copies as vertices: their normals are appended in
     // place (the pages of a mapping of its own that are not written cost nothing), where
     // growing would copy the normals on one thread into another block written afresh. (A
@@ -226,75 +466,18 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
     // group when each turns less than the crease angle from the first (as VertexGroups groups
     // them); the others are grouped face by face afterwards.
     const double cosLimit = std::cos(kCreaseAngleDegrees * std::numbers::pi / 180.0);
-    struct RangeWork {
-        std::vector<std::pair<uint32_t, uint32_t>> corners; // (vertex, corner) to group
-        std::vector<uint8_t> groupOf;                       // per entry of corners
-        std::vector<std::pair<uint32_t, uint32_t>> split;   // (vertex, groups) of split ones
-        uint32_t copies = 0, firstCopy = 0;
-    };
-    std::vector<RangeWork> work(ranges.count);
-    ranges.run(threads, [&](size_t r, uint32_t first, uint32_t span) {
-        float* sum = out.normals.data();
-        std::fill(sum + 3 * size_t(first), sum + 3 * (size_t(first) + span), 0.0f);
-        // Per vertex of the range: the first face's direction, and whether a face turns away.
-        BigArray<float> seed(3 * size_t(span));
-        BigArray<uint8_t> state(span, 0); // bit 0 seeded, bit 1 to be grouped
-        bool any = false;
-        for (const uint32_t t : byRange.own[r]) {
-            if (stopped(cancel))
-                return;
-            const uint32_t* c = tris + 3 * size_t(t);
-            float n[3];
-            faceNormal(pos, tris, t, n);
-            double u[3] = {0, 0, 0};
-            const bool dir = unitOf(n, u);
-            for (int k = 0; k < 3; ++k) {
-                if (!inRange(c[k], first, span))
-                    continue;
-                float* s = sum + 3 * size_t(c[k]);
-                s[0] += n[0], s[1] += n[1], s[2] += n[2];
-                if (!dir)
-                    continue;
-                const uint32_t i = c[k] - first;
-                float* sd = seed.data() + 3 * size_t(i);
-                if (!(state[i] & 1)) {
-                    sd[0] = float(u[0]), sd[1] = float(u[1]), sd[2] = float(u[2]);
-                    state[i] |= 1;
-                } else if (u[0] * sd[0] + u[1] * sd[1] + u[2] * sd[2] < cosLimit) {
-                    state[i] |= 2;
-                    any = true;
-                }
-            }
-        }
-        if (!any)
-            return;
-        // The corners of the vertices to group, in triangle order per vertex.
-        RangeWork& w = work[r];
-        for (const uint32_t t : byRange.own[r]) {
-            const uint32_t* c = tris + 3 * size_t(t);
-            for (int k = 0; k < 3; ++k)
-                if (inRange(c[k], first, span) && (state[c[k] - first] & 2))
-                    w.corners.emplace_back(c[k], 3 * t + uint32_t(k));
-        }
-        std::stable_sort(w.corners.begin(), w.corners.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
-        w.groupOf.resize(w.corners.size());
-        std::vector<uint32_t> list;
-        VertexGroups g;
-        for (size_t i = 0; i < w.corners.size();) {
-            size_t j = i;
-            list.clear();
-            while (j < w.corners.size() && w.corners[j].first == w.corners[i].first)
-                list.push_back(w.corners[j++].second);
-            g.make(pos, tris, list.data(), list.size(), cosLimit,
-                   [&](size_t at, int group) { w.groupOf[i + at] = uint8_t(group); });
-            if (g.count > 1) {
-                w.split.emplace_back(w.corners[i].first, uint32_t(g.count));
-                w.copies += uint32_t(g.count - 1);
-            }
-            i = j;
-        }
-    });
+    std::vector<RangeWork> work;
+    if (byRange) {
+        sumsByRanges(pos, tris, cancel, *byRange, cosLimit, out.normals.data(), work, threads);
+    } else if (!sumsByChunks(pos, nv, tris, nt, threads, cancel, runEnds, cosLimit,
+                             out.normals.data(), work)) {
+        if (stopped(cancel))
+            return {};
+        const TrianglesByRange ranges(tris, nt, nv, threads, cancel);
+        if (stopped(cancel))
+            return {};
+        sumsByRanges(pos, tris, cancel, ranges, cosLimit, out.normals.data(), work, threads);
+    }
     if (stopped(cancel))
         return {};
     uint32_t extra = 0;
@@ -306,12 +489,17 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
         return out;
     out.normals.resize(3 * (size_t(nv) + extra));
     out.sources.resize(extra);
-    out.tris.resize(3 * nt);
-    forRuns(nt, kTriangleRun, threads, [&](size_t b, size_t e) {
-        std::copy(tris + 3 * b, tris + 3 * e, out.tris.data() + 3 * b);
-    });
+    if (!inPlace) {
+        out.tris.resize(3 * nt);
+        forRuns(nt, kTriangleRun, threads, [&](size_t b, size_t e) {
+            std::copy(tris + 3 * b, tris + 3 * e, out.tris.data() + 3 * b);
+        });
+    }
+    // The corners that move (corner, copy), per range: moved once every range has read the
+    // triangles.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> moves(work.size());
     // Each range numbers its copies in vertex order after those of the ranges before it.
-    ranges.run(threads, [&](size_t r, uint32_t, uint32_t) {
+    const auto copiesOf = [&](size_t r) {
         RangeWork& w = work[r];
         size_t s = 0;
         uint32_t next = w.firstCopy;
@@ -340,12 +528,20 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
                     float* into = group == 0 ? own : out.normals.data() + 3 * size_t(copyOf[group]);
                     into[0] += n[0], into[1] += n[1], into[2] += n[2];
                     if (group > 0)
-                        out.tris[corner] = copyOf[group];
+                        moves[r].emplace_back(corner, copyOf[group]);
                 }
             }
             i = j;
         }
-    });
+    };
+    if (work.size() == 1)
+        copiesOf(0);
+    else
+        LmImport::runTasks(work.size(), threads, [&](size_t r, unsigned) { copiesOf(r); });
+    uint32_t* into = inPlace ? inPlace->data() : out.tris.data();
+    for (const auto& list : moves)
+        for (const auto& [corner, copy] : list)
+            into[corner] = copy;
     return out;
 }
 
@@ -353,34 +549,37 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
 
 CreaseShading creaseShading(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt,
                             unsigned threads, const std::atomic<bool>* cancel) {
-    const TrianglesByRange byRange(tris, nt, nv, threads, cancel);
-    if (stopped(cancel))
-        return {};
-    return creaseShadingOver(pos, nv, tris, nt, threads, cancel, byRange);
+    return creaseShadingOver(pos, nv, tris, nt, threads, cancel, nullptr, nullptr);
 }
 
 namespace {
 
 // The triangles of a face list of triangles only (in one pass with the check of its counts);
-// false when a face is no triangle or an index lies outside the vertices.
-bool takeTriangles(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl, unsigned threads) {
+// false when a face is no triangle or an index lies outside the vertices. runEnds gets
+// runEndsOf's answer.
+bool takeTriangles(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl, unsigned threads,
+                   std::vector<uint32_t>& runEnds) {
     if (fl.empty() || fl.size() % 4)
         return false;
     const size_t nt = fl.size() / 4;
     c.tris.resize(3 * nt);
+    runEnds.assign((nt + kTriangleRun - 1) / kTriangleRun, 0);
     std::atomic<bool> bad{false};
     forRuns(nt, kTriangleRun, threads, [&](size_t b, size_t e) {
         if (bad.load(std::memory_order_relaxed))
             return;
         bool outside = false;
+        uint32_t hi = 0;
         for (size_t t = b; t < e; ++t) {
             outside |= fl[4 * t] != 3;
             for (size_t k = 0; k < 3; ++k) {
                 const int32_t i = fl[4 * t + 1 + k];
                 outside |= i < 0 || uint32_t(i) >= nv;
                 c.tris[3 * t + k] = uint32_t(i);
+                hi = std::max(hi, uint32_t(i) + 1);
             }
         }
+        runEnds[b / kTriangleRun] = hi;
         if (outside)
             bad.store(true, std::memory_order_relaxed);
     });
@@ -403,9 +602,16 @@ void fanTriangles(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl) {
     });
 }
 
-// The stored points, copied.
-void copyPoints(ShellCache& c, const LmStore::Float3& pts, unsigned threads) {
+// The stored points, copied; with room for as many copies of them when `room` and the block is
+// big (its pages that are not written cost nothing).
+void copyPoints(ShellCache& c, const LmStore::Float3& pts, unsigned threads, bool room) {
     const size_t nv = pts.count();
+    if (room && nv * 6 * sizeof(float) >= kKvLmBigBlock) {
+        try {
+            c.pos.reserve(nv * 6);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     c.pos.resize(3 * nv);
     forRuns(nv, kVertexRun * 8, threads, [&](size_t b, size_t e) {
         std::copy(pts.xyz.data() + 3 * b, pts.xyz.data() + 3 * e, c.pos.data() + 3 * b);
@@ -750,30 +956,54 @@ void ShellCache::make(const LmStore::Node& n, const LmStore::Float3& pts,
     const unsigned threads = LmImport::importThreads();
     const uint32_t nv = uint32_t(pts.count());
     storedVertices = nv;
-    triangleList = takeTriangles(*this, nv, fl, threads);
+    std::vector<uint32_t> runEnds;
+    triangleList = takeTriangles(*this, nv, fl, threads, runEnds);
     if (!triangleList)
         fanTriangles(*this, nv, fl);
-    copyPoints(*this, pts, threads);
+    triangleCount = tris.size() / 3;
+    copyPoints(*this, pts, threads, wantShading);
     const bool edgesNow = wantEdgesOnce && triangleList;
-    if (!wantShading && !edgesNow)
+    if (!edgesNow) {
+        if (wantShading)
+            shadeWith(n, nullptr, triangleList ? runEnds.data() : nullptr, true);
         return;
+    }
     // The triangles of each range serve the shading and the edges alike.
     const TrianglesByRange byRange(tris.data(), tris.size() / 3, nv, threads, nullptr);
     if (wantShading)
-        shadeWith(n, byRange);
-    if (edgesNow)
-        triangleEdgesOnce(*this, byRange, threads, m_closed);
+        shadeWith(n, &byRange, nullptr, true);
+    triangleEdgesOnce(*this, byRange, threads, m_closed);
 }
 
-void ShellCache::shadeWith(const LmStore::Node& n, const TrianglesByRange& byRange) {
+void ShellCache::shadeWith(const LmStore::Node& n, const TrianglesByRange* byRange,
+                           const uint32_t* runEnds, bool unshared) {
     const unsigned threads = LmImport::importThreads();
     const size_t nv = storedVertices, nt = tris.size() / 3;
     const std::vector<double>* given = n.get<std::vector<double>>(LmStore::kVertexNormals);
     if (!(given && given->size() == 3 * nv && givenNormalsInto(*this, *given, threads))) {
+        // Made with the cache and nothing else asking for them yet, the stored triangles
+        // become the shaded ones, and are made again when asked for (storedTriangles).
+        const bool defer = unshared && !byRange;
         CreaseShading shading =
-            creaseShadingOver(pos.data(), uint32_t(nv), tris.data(), nt, threads, nullptr, byRange);
+            creaseShadingOver(pos.data(), uint32_t(nv), tris.data(), nt, threads, nullptr, byRange,
+                              runEnds, defer ? &tris : nullptr);
         normals = std::move(shading.normals);
-        if (!shading.sources.empty()) {
+        const size_t copies = shading.sources.size();
+        if (copies && defer) {
+            shading.tris = std::move(tris);
+            tris = BigArray<uint32_t>();
+            m_copySources = shading.sources;
+            m_trisPending.store(true, std::memory_order_release);
+        }
+        if (copies && unshared && pos.capacity() >= pos.size() + 3 * copies) {
+            // The copies go after the stored points, in the room made for them.
+            pos.resize(pos.size() + 3 * copies);
+            for (size_t i = 0; i < copies; ++i)
+                std::copy(pos.data() + 3 * size_t(shading.sources[i]),
+                          pos.data() + 3 * size_t(shading.sources[i]) + 3,
+                          pos.data() + 3 * (nv + i));
+            shadeTris = std::move(shading.tris);
+        } else if (copies) {
             shadePos.resize(pos.size() + 3 * shading.sources.size());
             forRuns(nv, kVertexRun * 8, threads, [&](size_t b, size_t e) {
                 std::copy(pos.data() + 3 * b, pos.data() + 3 * e, shadePos.data() + 3 * b);
@@ -788,15 +1018,35 @@ void ShellCache::shadeWith(const LmStore::Node& n, const TrianglesByRange& byRan
     m_shaded.store(true, std::memory_order_release);
 }
 
+const BigArray<uint32_t>& ShellCache::storedTriangles() {
+    if (m_trisPending.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        makeStoredTriangles();
+    }
+    return tris;
+}
+
+void ShellCache::makeStoredTriangles() {
+    if (!m_trisPending.load(std::memory_order_relaxed))
+        return;
+    const uint32_t nv = storedVertices;
+    tris.resize(shadeTris.size());
+    forRuns(triangleCount, kTriangleRun, LmImport::importThreads(), [&](size_t b, size_t e) {
+        for (size_t i = 3 * b; i < 3 * e; ++i) {
+            const uint32_t v = shadeTris[i];
+            tris[i] = v < nv ? v : m_copySources[v - nv];
+        }
+    });
+    m_trisPending.store(false, std::memory_order_release);
+}
+
 void ShellCache::shade(const LmStore::Node& n) {
     if (hasShading())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (hasShading())
         return;
-    const TrianglesByRange byRange(tris.data(), tris.size() / 3, storedVertices,
-                                   LmImport::importThreads(), nullptr);
-    shadeWith(n, byRange);
+    shadeWith(n, nullptr, nullptr, false);
 }
 
 bool ShellCache::edgesOnceMade() {
@@ -808,6 +1058,7 @@ void ShellCache::addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool w
     if ((!wantEdges || hasEdges) && (!wantEdgesOnce || hasEdgesOnce))
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
+    makeStoredTriangles();
     const unsigned threads = LmImport::importThreads();
     if (wantEdges && !hasEdges)
         outlineEdges(*this, storedVertices, fl, threads);
@@ -825,6 +1076,7 @@ void ShellCache::addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool w
 
 bool ShellCache::isClosed(const LmStore::Float3&) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    makeStoredTriangles();
     if (m_closed < 0) {
         bool twice = false;
         const unsigned threads = LmImport::importThreads();
@@ -852,6 +1104,7 @@ const ShellLod* ShellCache::simplified(const LmStore::Node& n, bool wantEdges) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_lodTried) {
         m_lodTried = true;
+        makeStoredTriangles();
         if (tris.size() / 3 >= kSimplifyFrom && normals.size() >= size_t(storedVertices) * 3)
             m_lod = clusterShell(pos.data(), storedVertices, tris, faceOfTriangles(), normals,
                                  kSimplifyGrid);
@@ -865,6 +1118,7 @@ const PrimTree& ShellCache::triangleTree(const LmStore::Float3&) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_triTreeMade) {
         m_triTreeMade = true;
+        makeStoredTriangles();
         m_triTree.build(pos.data(), storedVertices, tris.data(), uint32_t(tris.size() / 3), 3);
     }
     return m_triTree;
@@ -992,7 +1246,7 @@ void prepareShells(const LmStore::Node* database, size_t minTriangles,
         const auto& f = *n->get<LmStore::Float3>(LmStore::kPoints);
         const auto& fl = *n->get<std::vector<int32_t>>(LmStore::kFaces);
         std::shared_ptr<ShellCache> c = shellCache(n->serial, n, f, fl, false, true, true);
-        if (!stopped(cancel) && c->tris.size() / 3 >= ShellCache::kSimplifyFrom)
+        if (!stopped(cancel) && c->triangleCount >= ShellCache::kSimplifyFrom)
             c->simplified(*n, false);
     });
 }

@@ -5,6 +5,7 @@
 #include "../LmStore.h"
 #include "LmGsPrimTree.h"
 
+#include <LM_Orrery/LM_OrreryExport.h>
 #include <LM_OrreryRaster/KvLmBigAllocator.h>
 
 #include <atomic>
@@ -39,9 +40,10 @@ struct CreaseShading {
 /// The shading of the triangles over the vertices (indices must lie below vertexCount), on up
 /// to `threads` threads; the same whatever their number. Stops early (an empty result) when
 /// `cancel` is set.
-CreaseShading creaseShading(const float* pos, uint32_t vertexCount, const uint32_t* tris,
-                            size_t triangleCount, unsigned threads,
-                            const std::atomic<bool>* cancel = nullptr);
+LM_ORRERY_EXPORT CreaseShading creaseShading(const float* pos, uint32_t vertexCount,
+                                             const uint32_t* tris, size_t triangleCount,
+                                             unsigned threads,
+                                             const std::atomic<bool>* cancel = nullptr);
 
 /// A simplified shell for frames that must be quick: its vertices merged per cell of a grid
 /// over the shell's box (positions and normals averaged), the triangles that still join three
@@ -69,15 +71,20 @@ std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
 struct ShellCache {
     const void* node = nullptr;
     uint64_t revision = 0;
-    /// The stored points (relative to the stored base point), copied.
+    /// The stored points (relative to the stored base point), copied; when the shading was made
+    /// with the cache and split vertices, their copies follow (shadedPoints()).
     BigArray<float> pos;
     uint32_t storedVertices = 0;
     /// Triangles on the stored vertices, and the face of each; triFace is empty when the face
-    /// list is triangles only and triangle t is face t.
+    /// list is triangles only and triangle t is face t. tris is read through storedTriangles()
+    /// or under the cache's lock after makeStoredTriangles(): the shading made with the cache
+    /// may hold it until it is asked for.
     BigArray<uint32_t> tris, triFace;
+    size_t triangleCount = 0;
     /// Smooth shading, made on first use (shade): per vertex of shadedPoints() the file's
     /// normals when the shell has them, else CreaseShading's, and the triangles on those
-    /// points. shadePos and shadeTris are empty when nothing split (then pos and tris).
+    /// points. shadePos and shadeTris are empty when nothing split (then pos and tris);
+    /// shadePos is also empty when the copies follow the stored points in pos.
     BigArray<float> normals, shadePos;
     BigArray<uint32_t> shadeTris;
     BigArray<uint32_t> edges;
@@ -98,6 +105,8 @@ struct ShellCache {
     const BigArray<uint32_t>& shadedTriangles() const {
         return shadeTris.empty() ? tris : shadeTris;
     }
+    /// tris, made when the shading holds them.
+    const BigArray<uint32_t>& storedTriangles();
     /// Makes the smooth shading when it is not there yet (n is the cache's shell).
     void shade(const LmStore::Node& n);
     bool hasShading() const { return m_shaded.load(std::memory_order_acquire); }
@@ -136,8 +145,15 @@ private:
     /// Triangles and points, and the shading and the edges once when asked for.
     void make(const LmStore::Node& n, const LmStore::Float3& pts, const std::vector<int32_t>& fl,
               bool wantShading, bool wantEdgesOnce);
-    void shadeWith(const LmStore::Node& n, const TrianglesByRange& byRange);
+    /// With the triangles of each range when given, or runEndsOf's answer for tris; `unshared`
+    /// while the cache is being made (pos may still grow).
+    void shadeWith(const LmStore::Node& n, const TrianglesByRange* byRange, const uint32_t* runEnds,
+                   bool unshared);
     std::atomic<bool> m_shaded{false};
+    /// Makes tris from shadeTris while they wait there (the cache's lock held).
+    void makeStoredTriangles();
+    std::atomic<bool> m_trisPending{false};
+    std::vector<uint32_t> m_copySources; // while tris waits: the vertex each copy copies
 
     std::mutex m_mutex; // for what is made after the cache (edges, closedness, trees, lod)
     int m_closed = -1;  // -1 not yet known

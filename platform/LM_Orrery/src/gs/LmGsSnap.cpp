@@ -330,8 +330,9 @@ bool treeFaceList(Nearest& best, const K::Node& g, int32_t mode) {
     if (!f || !fl || f->count() == 0)
         return false;
     const std::shared_ptr<ShellCache> cache = shellCache(g.serial, &g, *f, *fl, mode != 0);
-    if (!cache || cache->tris.size() / 3 < ShellCache::kTreeFrom)
+    if (!cache || cache->triangleCount < ShellCache::kTreeFrom)
         return false;
+    const BigArray<uint32_t>& stored = cache->storedTriangles();
     auto local = [&](uint32_t v) { return V3(f->at(v)); };
     const size_t nv = f->count();
     if (mode == 0 || mode == 2) {
@@ -341,14 +342,14 @@ bool treeFaceList(Nearest& best, const K::Node& g, int32_t mode) {
                 tris, best, f->base, [&] { return best.bestD2(); },
                 [&](uint32_t t) {
                     for (int k = 0; k < 3; ++k)
-                        best.offer(local(cache->tris[3 * size_t(t) + k]));
+                        best.offer(local(stored[3 * size_t(t) + k]));
                 });
             return true;
         }
         nearestWalk(
             tris, best, f->base, [] { return 0.0; },
             [&](uint32_t t) {
-                const uint32_t* i = cache->tris.data() + 3 * size_t(t);
+                const uint32_t* i = stored.data() + 3 * size_t(t);
                 if (i[0] < nv && i[1] < nv && i[2] < nv) {
                     const V3 a = local(i[0]), b = local(i[1]), c = local(i[2]);
                     best.offerTriangle(a, b, c, best.eye(a), best.eye(b), best.eye(c));

@@ -87,7 +87,7 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
         shellCache(it.gid.serial(), n, *f, *fl, it.edges && !walk.simplify && !once,
                    once && !walk.simplify && !mayTakeEverySide, smooth && !walk.simplify);
     // Quick frames draw big shells simplified (made ahead of them when the scene was prepared).
-    const ShellLod* lod = walk.simplify && c->tris.size() / 3 >= ShellCache::kSimplifyFrom
+    const ShellLod* lod = walk.simplify && c->triangleCount >= ShellCache::kSimplifyFrom
                               ? c->simplified(*n, it.edges)
                               : nullptr;
     MeshView v;
@@ -112,9 +112,9 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
         // Smooth shading draws the points and triangles it split at creases (the stored points
         // first, so edges and picks name stored vertices in either).
         const BigArray<float>& pos = smooth ? c->shadedPoints() : c->pos;
-        const BigArray<uint32_t>& tris = smooth ? c->shadedTriangles() : c->tris;
+        const BigArray<uint32_t>& tris = smooth ? c->shadedTriangles() : c->storedTriangles();
         v.pos = pos.data();
-        v.vertexCount = uint32_t(pos.size() / 3);
+        v.vertexCount = smooth ? uint32_t(pos.size() / 3) : c->storedVertices;
         if (it.faces) {
             v.tris = tris.data();
             v.triangleCount = uint32_t(tris.size() / 3);
@@ -138,7 +138,7 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
                 v.looseEdgeCount = uint32_t(c->looseEdges.size() / 2);
             }
         }
-        if (walker.sink().wantsTrees() && c->tris.size() / 3 >= ShellCache::kTreeFrom) {
+        if (walker.sink().wantsTrees() && c->triangleCount >= ShellCache::kTreeFrom) {
             if (it.faces)
                 v.triTree = &c->triangleTree(*f);
             if (it.edges)

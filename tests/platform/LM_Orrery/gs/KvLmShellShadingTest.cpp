@@ -119,7 +119,7 @@ protected:
         LmImport::setImportThreadLimit(0);
         kvLmUninitialize();
         for (const char* name : {"shading-normals.obj", "shading-plain.obj", "shading-box.stl",
-                                 "prepare-terrace.stl", "prepare-shells.lsf"})
+                                 "prepare-terrace.stl", "prepare-shells.lsf", "shaded-first.stl"})
             std::remove(LmTest::tempPath(name).c_str());
     }
     KvLmDatabaseId imported(const std::string& path, const KvLmBaseImportParams& params) {
@@ -452,6 +452,59 @@ TEST_F(ShellShading, AFirstFrameWithoutPreparationShowsThePreparedEdges) {
             EXPECT_EQ(differing, 0);
             if (mode < 4)
                 EXPECT_GT(edges, 200);
+        }
+    }
+}
+
+TEST_F(ShellShading, AShellShadedFirstDrawsEveryModeAsOneNeverShaded) {
+    // The first shaded frame of a shell with creases splits vertices in the triangles its cache
+    // holds; the frames of every other mode, and a shaded one again, must show what they show
+    // for a shell that was never shaded. The big mesh's copied points go in room made with the
+    // cache.
+    struct Case {
+        const char* name;
+        int cells;
+    };
+    const Case cases[] = {{"a small mesh", 120}, {"a big mesh", 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> terrace = terraceTriangles(c.cells);
+        const std::string stl = LmTest::tempPath("shaded-first.stl");
+        LmTest::writeFile(stl, LmTest::binaryStl(terrace, uint32_t(terrace.size() / 9)));
+        auto frames = [&](bool shadedFirst) {
+            const KvLmDatabaseId id = imported(stl, KvLmStlImportParams());
+            const Shown s = showCorner(id);
+            s.view.openObject(1)->setView(KvGePoint3d(4, -3, 3), KvGePoint3d(0.5, 0.4, 0),
+                                          KvGeVector3d(0, 0, 1), 1.6, 1.6, 0);
+            std::vector<KvLmGsImage> out;
+            std::vector<int> modes = {0, 2, 3, 5, 6, 4};
+            if (shadedFirst)
+                modes.insert(modes.begin(), 4);
+            for (int mode : modes) {
+                s.view.openObject(1)->setRenderMode(mode);
+                out.emplace_back();
+                EXPECT_EQ(
+                    KvLmGsRenderer::renderDevice(s.device, kShadedFrame, kShadedFrame, out.back()),
+                    0);
+            }
+            if (shadedFirst)
+                out.erase(out.begin());
+            kvLmGetFactory().removeDatabase(id);
+            m_made.pop_back();
+            return out;
+        };
+        const std::vector<KvLmGsImage> never = frames(false), first = frames(true);
+        ASSERT_EQ(first.size(), never.size());
+        for (size_t f = 0; f < first.size(); ++f) {
+            SCOPED_TRACE(f);
+            int differing = 0, drawn = 0;
+            for (int y = 0; y < kShadedFrame; ++y)
+                for (int x = 0; x < kShadedFrame; ++x) {
+                    differing += first[f].pixel(x, y) != never[f].pixel(x, y);
+                    drawn += (never[f].pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(drawn, 1000);
         }
     }
 }
