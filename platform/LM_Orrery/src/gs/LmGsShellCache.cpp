@@ -686,15 +686,20 @@ void outlineEdges(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl, un
 // The first side between two ends marks its bit in `owned` (ownedSides' form); `closed` tells
 // whether every side is shared by exactly two triangles.
 void sidesOfTriangles(const BigArray<uint32_t>& tris, const TrianglesByRange& byRange,
-                      unsigned threads, BigArray<uint8_t>* owned, bool& closed) {
+                      unsigned threads, BigArray<uint8_t>* owned, bool& closed,
+                      const std::atomic<bool>* cancel) {
     const size_t nt = tris.size() / 3;
     if (owned)
         owned->assign(nt, 0);
     std::atomic<bool> open{nt == 0};
     byRange.ranges.run(threads, [&](size_t r, uint32_t first, uint32_t span) {
         const BigArray<uint32_t>& own = byRange.own[r];
+        // (Stopped, the sides are left unfinished: the caller drops them.)
         auto eachSide = [&](auto&& fn) {
-            for (const uint32_t t : own)
+            for (size_t i = 0; i < own.size(); ++i) {
+                if (i % kCheckEvery == 0 && stopped(cancel))
+                    return;
+                const uint32_t t = own[i];
                 for (uint32_t k = 0; k < 3; ++k) {
                     const uint32_t a = tris[3 * size_t(t) + k],
                                    b = tris[3 * size_t(t) + (k + 1) % 3];
@@ -702,6 +707,7 @@ void sidesOfTriangles(const BigArray<uint32_t>& tris, const TrianglesByRange& by
                     if (inRange(lo, first, span))
                         fn(t, k, lo, std::max(a, b));
                 }
+            }
         };
         BigArray<uint32_t> start(size_t(span) + 1, 0);
         eachSide([&](uint32_t, uint32_t, uint32_t lo, uint32_t) { ++start[lo - first + 1]; });
@@ -741,10 +747,12 @@ void sidesOfTriangles(const BigArray<uint32_t>& tris, const TrianglesByRange& by
 // edgesOnce and ownedSides of a triangle list: each side that is the first between its ends,
 // in triangle order.
 void triangleEdgesOnce(ShellCache& c, const TrianglesByRange& byRange, unsigned threads,
-                       int& closed) {
+                       int& closed, const std::atomic<bool>* cancel = nullptr) {
     const size_t nt = c.tris.size() / 3;
     bool twice = false;
-    sidesOfTriangles(c.tris, byRange, threads, &c.ownedSides, twice);
+    sidesOfTriangles(c.tris, byRange, threads, &c.ownedSides, twice, cancel);
+    if (stopped(cancel))
+        return;
     // Not closed by indices, a shell may still be closed by positions (isClosed judges that).
     if (twice)
         closed = 1;
@@ -952,7 +960,8 @@ void lodEdges(ShellLod& lod) {
 } // namespace
 
 void ShellCache::make(const LmStore::Node& n, const LmStore::Float3& pts,
-                      const std::vector<int32_t>& fl, bool wantShading, bool wantEdgesOnce) {
+                      const std::vector<int32_t>& fl, bool wantShading, bool wantEdgesOnce,
+                      const std::atomic<bool>* cancel) {
     const unsigned threads = LmImport::importThreads();
     const uint32_t nv = uint32_t(pts.count());
     storedVertices = nv;
@@ -964,19 +973,21 @@ void ShellCache::make(const LmStore::Node& n, const LmStore::Float3& pts,
     copyPoints(*this, pts, threads, wantShading);
     const bool edgesNow = wantEdgesOnce && triangleList;
     if (!edgesNow) {
-        if (wantShading)
-            shadeWith(n, nullptr, triangleList ? runEnds.data() : nullptr, true);
+        if (wantShading && !stopped(cancel))
+            shadeWith(n, nullptr, triangleList ? runEnds.data() : nullptr, true, cancel);
         return;
     }
     // The triangles of each range serve the shading and the edges alike.
-    const TrianglesByRange byRange(tris.data(), tris.size() / 3, nv, threads, nullptr);
-    if (wantShading)
-        shadeWith(n, &byRange, nullptr, true);
-    triangleEdgesOnce(*this, byRange, threads, m_closed);
+    const TrianglesByRange byRange(tris.data(), tris.size() / 3, nv, threads, cancel);
+    if (wantShading && !stopped(cancel))
+        shadeWith(n, &byRange, nullptr, true, cancel);
+    if (!stopped(cancel))
+        triangleEdgesOnce(*this, byRange, threads, m_closed, cancel);
 }
 
 void ShellCache::shadeWith(const LmStore::Node& n, const TrianglesByRange* byRange,
-                           const uint32_t* runEnds, bool unshared) {
+                           const uint32_t* runEnds, bool unshared,
+                           const std::atomic<bool>* cancel) {
     const unsigned threads = LmImport::importThreads();
     const size_t nv = storedVertices, nt = tris.size() / 3;
     const std::vector<double>* given = n.get<std::vector<double>>(LmStore::kVertexNormals);
@@ -985,7 +996,7 @@ void ShellCache::shadeWith(const LmStore::Node& n, const TrianglesByRange* byRan
         // become the shaded ones, and are made again when asked for (storedTriangles).
         const bool defer = unshared && !byRange;
         CreaseShading shading =
-            creaseShadingOver(pos.data(), uint32_t(nv), tris.data(), nt, threads, nullptr, byRange,
+            creaseShadingOver(pos.data(), uint32_t(nv), tris.data(), nt, threads, cancel, byRange,
                               runEnds, defer ? &tris : nullptr);
         normals = std::move(shading.normals);
         const size_t copies = shading.sources.size();
@@ -1082,7 +1093,7 @@ bool ShellCache::isClosed(const LmStore::Float3&) {
         const unsigned threads = LmImport::importThreads();
         const TrianglesByRange byRange(tris.data(), tris.size() / 3, storedVertices, threads,
                                        nullptr);
-        sidesOfTriangles(tris, byRange, threads, nullptr, twice);
+        sidesOfTriangles(tris, byRange, threads, nullptr, twice, nullptr);
         // Vertices split for normals, colours or texture coordinates leave a closed solid
         // closed by positions.
         m_closed = twice || LmClosure::closedByPositions(
@@ -1189,7 +1200,8 @@ std::shared_ptr<Slot> slotOf(uint64_t serial) {
 
 std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
                                        const LmStore::Float3& pts, const std::vector<int32_t>& fl,
-                                       bool wantEdges, bool wantEdgesOnce, bool wantShading) {
+                                       bool wantEdges, bool wantEdgesOnce, bool wantShading,
+                                       const std::atomic<bool>* cancel) {
     const std::shared_ptr<Slot> slot = slotOf(serial);
     std::shared_ptr<ShellCache> c;
     {
@@ -1198,11 +1210,15 @@ std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
             auto made = std::make_shared<ShellCache>();
             made->node = n;
             made->revision = n->revision;
-            made->make(*n, pts, fl, wantShading, wantEdgesOnce);
+            made->make(*n, pts, fl, wantShading, wantEdgesOnce, cancel);
+            if (stopped(cancel))
+                return nullptr;
             slot->cache = std::move(made);
         }
         c = slot->cache;
     }
+    if (stopped(cancel))
+        return nullptr;
     c->addEdges(fl, wantEdges, wantEdgesOnce);
     if (wantShading)
         c->shade(*n);
@@ -1245,8 +1261,8 @@ void prepareShells(const LmStore::Node* database, size_t minTriangles,
         const LmStore::Node* n = shells[i];
         const auto& f = *n->get<LmStore::Float3>(LmStore::kPoints);
         const auto& fl = *n->get<std::vector<int32_t>>(LmStore::kFaces);
-        std::shared_ptr<ShellCache> c = shellCache(n->serial, n, f, fl, false, true, true);
-        if (!stopped(cancel) && c->triangleCount >= ShellCache::kSimplifyFrom)
+        std::shared_ptr<ShellCache> c = shellCache(n->serial, n, f, fl, false, true, true, cancel);
+        if (c && !stopped(cancel) && c->triangleCount >= ShellCache::kSimplifyFrom)
             c->simplified(*n, false);
     });
 }

@@ -62,7 +62,8 @@ struct TrianglesByRange;
 std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
                                        const LmStore::Float3& pts, const std::vector<int32_t>& fl,
                                        bool wantEdges, bool wantEdgesOnce = false,
-                                       bool wantShading = false);
+                                       bool wantShading = false,
+                                       const std::atomic<bool>* cancel = nullptr);
 
 /// Triangles, vertex normals and edges of a stored shell, kept between frames while the shell
 /// is unchanged (its node's serial, address and revision). Each member is made once, the later
@@ -141,14 +142,16 @@ struct ShellCache {
 private:
     friend std::shared_ptr<ShellCache> shellCache(uint64_t, const LmStore::Node*,
                                                   const LmStore::Float3&,
-                                                  const std::vector<int32_t>&, bool, bool, bool);
-    /// Triangles and points, and the shading and the edges once when asked for.
+                                                  const std::vector<int32_t>&, bool, bool, bool,
+                                                  const std::atomic<bool>*);
+    /// Triangles and points, and the shading and the edges once when asked for; left unfinished
+    /// when `cancel` is set (the cache is then dropped).
     void make(const LmStore::Node& n, const LmStore::Float3& pts, const std::vector<int32_t>& fl,
-              bool wantShading, bool wantEdgesOnce);
+              bool wantShading, bool wantEdgesOnce, const std::atomic<bool>* cancel);
     /// With the triangles of each range when given, or runEndsOf's answer for tris; `unshared`
     /// while the cache is being made (pos may still grow).
     void shadeWith(const LmStore::Node& n, const TrianglesByRange* byRange, const uint32_t* runEnds,
-                   bool unshared);
+                   bool unshared, const std::atomic<bool>* cancel = nullptr);
     std::atomic<bool> m_shaded{false};
     /// Makes tris from shadeTris while they wait there (the cache's lock held).
     void makeStoredTriangles();
@@ -167,10 +170,12 @@ private:
 /// `wantEdges`, each of them once when `wantEdgesOnce` and its smooth shading when
 /// `wantShading`. Shells are made on the import
 /// threads; different shells are made at the same time on different threads, and a thread that
-/// asks for a shell being made waits for it.
+/// asks for a shell being made waits for it. A cache whose making `cancel` stops is not kept:
+/// the answer is then null.
 std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
                                        const LmStore::Float3& pts, const std::vector<int32_t>& fl,
-                                       bool wantEdges, bool wantEdgesOnce, bool wantShading);
+                                       bool wantEdges, bool wantEdgesOnce, bool wantShading,
+                                       const std::atomic<bool>* cancel);
 
 /// Makes the caches of the database's stored shells that hold at least `minTriangles`
 /// triangles, with their shading, their edges once and, for big ones, their simplified form,

@@ -6,10 +6,13 @@
 #include <LM_Orrery/KvLmImportParams.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 // The toolkit's own switch for the threads its importers and shell caches use.
 namespace LmImport {
@@ -387,6 +390,58 @@ TEST_F(ShellShading, PreparationOnManyThreadsGivesTheFrameOfOne) {
                         differing += img.pixel(x, y) != one.pixel(x, y);
                 EXPECT_EQ(differing, 0);
             }
+        }
+    }
+}
+
+// Exit or a closed tab stops a load while its big shell is being prepared: the preparation
+// stops part-way (long before it would end) and keeps nothing half made, so the frames show the
+// shell as a scene nobody prepared shows it, wherever it stopped.
+TEST_F(ShellShading, APreparationStoppedPartWayStopsSoonAndKeepsNothingHalfMade) {
+    const std::vector<float> terrace = terraceTriangles(700);
+    const std::string stl = LmTest::tempPath("stopped-terrace.stl");
+    LmTest::writeFile(stl, LmTest::binaryStl(terrace, uint32_t(terrace.size() / 9)));
+    auto frames = [&](const KvLmDatabaseId& id) {
+        const Shown s = showCorner(id);
+        s.view.openObject(1)->setView(KvGePoint3d(4, -3, 3), KvGePoint3d(0.5, 0.4, 0),
+                                      KvGeVector3d(0, 0, 1), 1.2, 1.2, 0);
+        std::vector<KvLmGsImage> out;
+        for (int mode : {4, 6, 0}) {
+            s.view.openObject(1)->setRenderMode(mode);
+            out.emplace_back();
+            EXPECT_EQ(
+                KvLmGsRenderer::renderDevice(s.device, kShadedFrame, kShadedFrame, out.back()), 0);
+        }
+        return out;
+    };
+    const std::vector<KvLmGsImage> unprepared = frames(imported(stl, KvLmStlImportParams()));
+    using Clock = std::chrono::steady_clock;
+    const KvLmDatabaseId whole = imported(stl, KvLmStlImportParams());
+    const Clock::time_point t0 = Clock::now();
+    ASSERT_EQ(KvLmGsRenderer::prepareDatabase(whole), 0);
+    const auto wholeTime = Clock::now() - t0;
+    for (int delayUs : {0, 300, 2000, 10000}) {
+        SCOPED_TRACE(delayUs);
+        const KvLmDatabaseId id = imported(stl, KvLmStlImportParams());
+        std::atomic<bool> cancel{false};
+        const Clock::time_point start = Clock::now();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            cancel = true;
+        });
+        EXPECT_EQ(KvLmGsRenderer::prepareDatabase(id, &cancel), 0);
+        const auto taken = Clock::now() - start;
+        stopper.join();
+        if (delayUs <= 2000)
+            EXPECT_LT(taken, wholeTime / 2) << "the preparation went on after the stop";
+        const std::vector<KvLmGsImage> shown = frames(id);
+        ASSERT_EQ(shown.size(), unprepared.size());
+        for (size_t f = 0; f < shown.size(); ++f) {
+            int differing = 0;
+            for (int y = 0; y < kShadedFrame; ++y)
+                for (int x = 0; x < kShadedFrame; ++x)
+                    differing += shown[f].pixel(x, y) != unprepared[f].pixel(x, y);
+            EXPECT_EQ(differing, 0) << "frame " << f;
         }
     }
 }
