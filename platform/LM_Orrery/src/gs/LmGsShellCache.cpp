@@ -337,11 +337,8 @@ bool sumsByChunks(const float* pos, uint32_t nv, const uint32_t* tris, size_t nt
     std::vector<std::vector<uint32_t>> kept(chunks); // corners at earlier chunks' vertices
     std::atomic<bool> tooMany{false};
     auto each = [&](auto&& fn) {
-        if (chunks == 1)
-            fn(size_t(0));
-        else
-            LmImport::runTasks(
-                chunks, threads, [&](size_t k, unsigned) { fn(k); });
+        LmImport::runTasks(
+            chunks, threads, [&](size_t k, unsigned) { fn(k); });
     };
     each([&](size_t k) {
         RangeSums& s = sums[k];
@@ -534,10 +531,7 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
             i = j;
         }
     };
-    if (work.size() == 1)
-        copiesOf(0);
-    else
-        LmImport::runTasks(work.size(), threads, [&](size_t r, unsigned) { copiesOf(r); });
+    LmImport::runTasks(work.size(), threads, [&](size_t r, unsigned) { copiesOf(r); });
     uint32_t* into = inPlace ? inPlace->data() : out.tris.data();
     for (const auto& list : moves)
         for (const auto& [corner, copy] : list)
