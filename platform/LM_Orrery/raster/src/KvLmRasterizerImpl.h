@@ -593,6 +593,12 @@ struct KvLmRasterizer::Impl {
     uint32_t fourSides(const LmRaster::SVert* const* ends, int y0, int y1, float depthBias,
                        int32_t* index, float* depths, int& four, int32_t* next,
                        uint32_t& nextMask) const;
+    /// The three sides of triangle v when its corners lie in one pixel (not in the frame's
+    /// first row or column) and no side is a point: each side is then one step of sixteenSides
+    /// on that pixel, and the three are written at once with the depths those steps take. False,
+    /// with nothing drawn, for any other triangle.
+    bool tinySides(const KvLmRasterStyle& s, const LmRaster::SVert* const* v, int y0, int y1,
+                   uint32_t solid);
     /// What the fill of a band with a backChunk hands on to its side pass: the ends of the
     /// sides to draw, and the entries whose sides are still to be asked whether they lie
     /// behind (those that fill nothing, and all when the farthest depths were not taken).

@@ -602,6 +602,78 @@ void KvLmRasterizer::Impl::sixteenSides(const KvLmRasterStyle& s, const SVert* c
 #endif
 }
 
+bool KvLmRasterizer::Impl::tinySides(const KvLmRasterStyle& s, const SVert* const* v, int y0,
+                                     int y1, uint32_t solid) {
+#if defined(__SSE2__)
+    // In pixel (cx, cy) with cx, cy >= 1 the ends of a side are within a factor of two of each
+    // other along each axis: their difference is exact, so a step's minor coordinate lies
+    // between them and floors to the pixel's, as sixteenSides finds it. A side of one point
+    // goes sideLine's way.
+    const float ax = v[0]->x, ay = v[0]->y;
+    if (!(ax >= 1.0f && ay >= 1.0f && ax < float(width) && ay < float(height)))
+        return false;
+    // The integer part of a coordinate: for the first corner's, at or above 1, its pixel's; for
+    // one out of int's range, -2^31.
+    auto whole = [](float c) { return _mm_cvttss_si32(_mm_set_ss(c)); };
+    const int32_t ix = whole(ax), iy = whole(ay);
+    if (whole(v[1]->x) != ix || whole(v[1]->y) != iy || whole(v[2]->x) != ix ||
+        whole(v[2]->y) != iy)
+        return false;
+    const float fx = float(ix), fy = float(iy);
+    // Side k (a lane) from corner k to corner k + 1; lane 3 repeats side 0.
+    const __m128 px = _mm_set_ps(ax, v[2]->x, v[1]->x, ax);
+    const __m128 py = _mm_set_ps(ay, v[2]->y, v[1]->y, ay);
+    const __m128 qx = _mm_shuffle_ps(px, px, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 qy = _mm_shuffle_ps(py, py, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 pz = _mm_set_ps(v[0]->z, v[2]->z, v[1]->z, v[0]->z);
+    const __m128 qz = _mm_shuffle_ps(pz, pz, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 dx = _mm_sub_ps(qx, px);
+    const __m128 xMajor =
+        _mm_cmpge_ps(_mm_and_ps(dx, absMask), _mm_and_ps(_mm_sub_ps(qy, py), absMask));
+    if (_mm_movemask_ps(_mm_and_ps(xMajor, _mm_cmpeq_ps(dx, _mm_setzero_ps()))))
+        return false;
+    const int cy = iy;
+    if (cy < y0 || cy >= y1)
+        return true; // none of the three steps lies in the band's rows
+    auto pick = [](__m128 mask, __m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
+    const __m128 pm = pick(xMajor, px, py), qm = pick(xMajor, qx, qy);
+    // From the end of the lower major coordinate, as fourSides takes a side.
+    const __m128 back = _mm_cmple_ps(_mm_sub_ps(qm, pm), _mm_setzero_ps());
+    const __m128 m0 = pick(back, qm, pm), m1 = pick(back, pm, qm);
+    const __m128 z0 = pick(back, qz, pz), z1 = pick(back, pz, qz);
+    const __m128 at = pick(xMajor, _mm_set1_ps(fx), _mm_set1_ps(fy));
+    __m128 t = _mm_div_ps(_mm_sub_ps(_mm_add_ps(at, _mm_set1_ps(0.5f)), m0), _mm_sub_ps(m1, m0));
+    t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 zs =
+        _mm_add_ps(_mm_add_ps(z0, _mm_mul_ps(_mm_sub_ps(z1, z0), t)), _mm_set1_ps(s.depthBias));
+    // The three steps' writes in one: the nearest depth that is a number (a step whose depth is
+    // none writes nothing), as the three in turn leave the pixel.
+    __m128 z = _mm_min_ss(zs, _mm_set_ss(std::numeric_limits<float>::infinity()));
+    z = _mm_min_ss(_mm_shuffle_ps(zs, zs, _MM_SHUFFLE(1, 1, 1, 1)), z);
+    z = _mm_min_ss(_mm_shuffle_ps(zs, zs, _MM_SHUFFLE(2, 2, 2, 2)), z);
+    const size_t i = size_t(cy) * size_t(width) + size_t(ix);
+    float* depth = frame->depth() + i;
+    uint32_t* color = frame->color() + i;
+    const __m128 d = _mm_load_ss(depth);
+    const uint32_t nearer = uint32_t(_mm_comilt_ss(z, d));
+    const uint32_t c = solid | 0xff000000u;
+    *color = *color + ((c - *color) & (0u - nearer));
+    if (s.depthWrite)
+        _mm_store_ss(depth, _mm_min_ss(z, d));
+    return true;
+#else
+    (void)s;
+    (void)v;
+    (void)y0;
+    (void)y1;
+    (void)solid;
+    return false;
+#endif
+}
+
 bool KvLmRasterizer::Impl::lineBehind(const Batch& b, const uint32_t* ends,
                                       const float* farthest) const {
     const SVert* v[2] = {&b.verts()[ends[0]], &b.verts()[ends[1]]};
@@ -622,6 +694,10 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
     // Sides of two pixels (a supersampled frame's) reach a column beyond their steps.
     const bool wide = std::lround(s.lineWidth) == 2;
     const float reach = wide ? 1.0f : 0.0f;
+    // Triangles inside one pixel write their three sides at once: a dense mesh has many that
+    // write the same pixel in turn. (Not for sides two pixels wide, nor where sixteenSides
+    // takes the sides one by one.)
+    const bool tiny = !wide && uint64_t(width) * uint64_t(height) <= 0xffffffffu;
     const SVert* verts = b.verts().data();
     // Sides are drawn four at a time, a batch of those more along x than y and one of the
     // others (one colour, nearer only: the same pixels in any order).
@@ -667,7 +743,10 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
             if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest, reach))
                 continue;
-            forEachSide(q[words - 1] & kSides, [&](int k, int k1) { queue(v[k], v[k1]); });
+            const uint32_t own = q[words - 1] & kSides;
+            if (own == kSides && tiny && tinySides(s, v, y0, y1, solid))
+                continue;
+            forEachSide(own, [&](int k, int k1) { queue(v[k], v[k1]); });
         }
         drawQueued(0);
         drawQueued(1);
@@ -686,6 +765,8 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             // Only triangles that face away are asked (those facing the viewer are seldom
             // behind what is drawn; drawing a hidden side draws nothing).
             if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest, reach))
+                continue;
+            if (own == kSides && tiny && tinySides(s, v, y0, y1, solid))
                 continue;
             forEachSide(own, [&](int k, int k1) { queue(v[k], v[k1]); });
         }

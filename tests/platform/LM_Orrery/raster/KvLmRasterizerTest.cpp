@@ -686,7 +686,9 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
 // Triangles of a few pixels (the sides the bins draw a few at a time) strewn over the rows where
 // bands meet and over the edges of a frame of width x height pixels, with sides along the axes,
 // at 45 degrees, of one point, through pixel corners and centres, and every longEvery
-// triangles one of up to 40 pixels (0: none); each owns some of its sides.
+// triangles one of up to 40 pixels (0: none); each owns some of its sides. With inPixels, each
+// lies inside one pixel (corners on its sides among them, some of one point) and most own all
+// three sides.
 struct StrewnTriangles {
     std::vector<float> pos; // clip coordinates of the identity camera
     std::vector<uint32_t> idx;
@@ -702,7 +704,7 @@ struct StrewnTriangles {
     }
 };
 
-StrewnTriangles strewnSmallTriangles(int width, int height, int longEvery) {
+StrewnTriangles strewnSmallTriangles(int width, int height, int longEvery, bool inPixels = false) {
     const float w = float(width), h = float(height);
     uint32_t seed = 7;
     auto uniform = [&seed](float lo, float hi) {
@@ -768,13 +770,34 @@ StrewnTriangles strewnSmallTriangles(int width, int height, int longEvery) {
         default:
             break;
         }
+        if (inPixels) {
+            const float x0 = std::floor(cx), y0 = std::floor(cy);
+            for (auto& k : corner) {
+                k[0] = x0 + uniform(0, 1);
+                k[1] = y0 + uniform(0, 1);
+            }
+            switch (pick(4)) {
+            case 0:
+                corner[2][0] = x0;
+                break;
+            case 1:
+                corner[1][1] = y0;
+                break;
+            case 2:
+                corner[1][0] = corner[0][0];
+                corner[1][1] = corner[0][1];
+                break;
+            default:
+                break;
+            }
+        }
         const uint32_t first = uint32_t(pos.size() / 3);
         for (int k = 0; k < 3; ++k) {
             pos.insert(pos.end(),
                        {2 * corner[k][0] / w - 1, 1 - 2 * corner[k][1] / h, uniform(-0.6f, 0.6f)});
         }
         idx.insert(idx.end(), {first, first + 1, first + 2});
-        owned.push_back(uint8_t(1 + pick(7)));
+        owned.push_back(uint8_t(inPixels && pick(5) ? 7 : 1 + pick(7)));
     }
     for (uint32_t t = 0; t < uint32_t(owned.size()); ++t)
         for (uint32_t k = 0; k < 3; ++k)
@@ -796,6 +819,7 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
         bool depthWrite;
         int longEvery; // every so many triangles one of up to 40 pixels (0: none)
         float lineWidth = 1;
+        bool inPixels = false; // triangles inside one pixel
     };
     const Case cases[] = {
         {"short sides", 187, 131, false, true, 0},
@@ -808,12 +832,21 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
         {"short sides of two pixels over faces", 187, 131, true, true, 5, 2},
         {"sides of two pixels not written to depth", 187, 131, true, false, 9, 2},
         {"sides of two pixels in a frame wider than 32767 columns", 32771, 37, false, true, 6, 2},
+        {"triangles inside one pixel", 187, 131, false, true, 0, 1, true},
+        {"triangles inside one pixel over faces", 187, 131, true, true, 0, 1, true},
+        {"triangles inside one pixel, not written to depth", 187, 131, true, false, 0, 1, true},
+        {"triangles inside one pixel, sides of two pixels", 187, 131, true, true, 0, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const StrewnTriangles st = strewnSmallTriangles(c.width, c.height, c.longEvery);
+        const StrewnTriangles st = strewnSmallTriangles(c.width, c.height, c.longEvery, c.inPixels);
         const KvLmRasterMesh m = st.mesh();
-        auto render = [&](bool fromBins, unsigned threads) {
+        std::vector<uint32_t> every;
+        for (size_t t = 0; t < st.idx.size(); t += 3)
+            for (size_t k = 0; k < 3; ++k)
+                every.insert(every.end(), {st.idx[t + k], st.idx[t + (k + 1) % 3]});
+        // fromBins: drawTriangleSides, or drawEveryTriangleSide when allSides; else drawLines.
+        auto render = [&](bool fromBins, unsigned threads, bool allSides = false) {
             Drawing d(c.width, c.height, false, threads);
             KvLmRasterStyle f = solid(kRed);
             f.colorWrite = false;
@@ -822,13 +855,16 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
             e.depthBias = -1e-3f;
             e.depthWrite = c.depthWrite;
             e.lineWidth = c.lineWidth;
-            if (fromBins) {
+            const std::vector<uint32_t>& sides = allSides ? every : st.sides;
+            if (fromBins && allSides) {
+                d.raster.drawEveryTriangleSide(c.faces ? &f : nullptr, m, e);
+            } else if (fromBins) {
                 d.raster.drawTriangleSides(c.faces ? &f : nullptr, m, e, st.owned.data());
             } else {
                 if (c.faces)
                     d.raster.drawTriangles(f, m);
-                d.raster.drawLines(e, st.pos.data(), m.vertexCount, st.sides.data(),
-                                   uint32_t(st.sides.size() / 2));
+                d.raster.drawLines(e, st.pos.data(), m.vertexCount, sides.data(),
+                                   uint32_t(sides.size() / 2));
             }
             d.raster.finish();
             return colorsAndDepths(d.frame);
@@ -837,7 +873,13 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
         EXPECT_EQ(lines, render(true, 1));
         EXPECT_EQ(lines, render(true, 4));
         const size_t pixels = size_t(c.width) * size_t(c.height);
-        EXPECT_GT(std::count(lines.begin(), lines.begin() + pixels, kBlue), 3000);
+        EXPECT_GT(std::count(lines.begin(), lines.begin() + pixels, kBlue),
+                  c.inPixels ? 2000 : 3000);
+        if (c.inPixels) {
+            const std::vector<uint32_t> all = render(false, 4, true);
+            EXPECT_EQ(all, render(true, 1, true));
+            EXPECT_EQ(all, render(true, 4, true));
+        }
     }
 }
 
