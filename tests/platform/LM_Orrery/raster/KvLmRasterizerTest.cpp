@@ -687,8 +687,8 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
 // bands meet and over the edges of a frame of width x height pixels, with sides along the axes,
 // at 45 degrees, of one point, through pixel corners and centres, and every longEvery
 // triangles one of up to 40 pixels (0: none); each owns some of its sides. With inPixels, each
-// lies inside one pixel (corners on its sides among them, some of one point) and most own all
-// three sides.
+// lies inside one pixel or a block of two (corners on their sides among them, some of one
+// point) and most own all three sides.
 struct StrewnTriangles {
     std::vector<float> pos; // clip coordinates of the identity camera
     std::vector<uint32_t> idx;
@@ -772,9 +772,10 @@ StrewnTriangles strewnSmallTriangles(int width, int height, int longEvery, bool 
         }
         if (inPixels) {
             const float x0 = std::floor(cx), y0 = std::floor(cy);
+            const float across = pick(3) ? 1.0f : 2.0f, down = pick(3) ? 1.0f : 2.0f;
             for (auto& k : corner) {
-                k[0] = x0 + uniform(0, 1);
-                k[1] = y0 + uniform(0, 1);
+                k[0] = x0 + uniform(0, across);
+                k[1] = y0 + uniform(0, down);
             }
             switch (pick(4)) {
             case 0:
@@ -819,7 +820,7 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
         bool depthWrite;
         int longEvery; // every so many triangles one of up to 40 pixels (0: none)
         float lineWidth = 1;
-        bool inPixels = false; // triangles inside one pixel
+        bool inPixels = false; // triangles inside one pixel or a block of two by two
     };
     const Case cases[] = {
         {"short sides", 187, 131, false, true, 0},
@@ -832,10 +833,11 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
         {"short sides of two pixels over faces", 187, 131, true, true, 5, 2},
         {"sides of two pixels not written to depth", 187, 131, true, false, 9, 2},
         {"sides of two pixels in a frame wider than 32767 columns", 32771, 37, false, true, 6, 2},
-        {"triangles inside one pixel", 187, 131, false, true, 0, 1, true},
-        {"triangles inside one pixel over faces", 187, 131, true, true, 0, 1, true},
-        {"triangles inside one pixel, not written to depth", 187, 131, true, false, 0, 1, true},
-        {"triangles inside one pixel, sides of two pixels", 187, 131, true, true, 0, 2, true},
+        {"triangles inside a pixel or two", 187, 131, false, true, 0, 1, true},
+        {"triangles inside a pixel or two over faces", 187, 131, true, true, 0, 1, true},
+        {"triangles inside a pixel or two, not written to depth", 187, 131, true, false, 0, 1,
+         true},
+        {"triangles inside a pixel or two, sides of two pixels", 187, 131, true, true, 0, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
