@@ -620,12 +620,13 @@ bool KvLmRasterizer::Impl::tinySides(const KvLmRasterStyle& s, const SVert* cons
         whole(v[2]->y) != iy)
         return false;
     const float fx = float(ix), fy = float(iy);
-    // Side k (a lane) from corner k to corner k + 1; lane 3 repeats side 0.
-    const __m128 px = _mm_set_ps(ax, v[2]->x, v[1]->x, ax);
-    const __m128 py = _mm_set_ps(ay, v[2]->y, v[1]->y, ay);
+    // Side k (a lane) from corner k to corner k + 1; lane 3 repeats side 0. The corners are
+    // taken as fourSides takes its ends.
+    __m128 px = _mm_loadu_ps(&v[0]->x), py = _mm_loadu_ps(&v[1]->x);
+    __m128 pz = _mm_loadu_ps(&v[2]->x), pw = px;
+    _MM_TRANSPOSE4_PS(px, py, pz, pw);
     const __m128 qx = _mm_shuffle_ps(px, px, _MM_SHUFFLE(1, 0, 2, 1));
     const __m128 qy = _mm_shuffle_ps(py, py, _MM_SHUFFLE(1, 0, 2, 1));
-    const __m128 pz = _mm_set_ps(v[0]->z, v[2]->z, v[1]->z, v[0]->z);
     const __m128 qz = _mm_shuffle_ps(pz, pz, _MM_SHUFFLE(1, 0, 2, 1));
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 dx = _mm_sub_ps(qx, px);
