@@ -1,94 +1,195 @@
 // The box tree over a geometry's primitives.
 #include "LmGsPrimTree.h"
 
+#include "../LmImportThreads.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 namespace LmGs {
 
+namespace {
+
+// A primitive's box and centre, kept with it while the build reorders them: the splits and
+// the nodes' boxes read them in order.
+struct Item {
+    float lo[3], hi[3], centre[3];
+    uint32_t prim;
+};
+
+// The box of items [first, first + count) into nd; a leaf when they are few enough, else split
+// at the median of the longest side's centres (the items reordered so): answers the left half's
+// size, 0 for a leaf.
+uint32_t splitNode(Item* items, uint32_t first, uint32_t count, PrimTree::Node& nd) {
+    for (int k = 0; k < 3; ++k)
+        nd.lo[k] = FLT_MAX, nd.hi[k] = -FLT_MAX;
+    for (uint32_t i = first; i < first + count; ++i) {
+        const Item& b = items[i];
+        for (int k = 0; k < 3; ++k)
+            nd.lo[k] = std::min(nd.lo[k], b.lo[k]), nd.hi[k] = std::max(nd.hi[k], b.hi[k]);
+    }
+    if (count <= PrimTree::kLeafSize) {
+        nd.first = first, nd.count = count;
+        return 0;
+    }
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (nd.hi[k] - nd.lo[k] > nd.hi[axis] - nd.lo[axis])
+            axis = k;
+    const uint32_t half = count / 2;
+    std::nth_element(
+        items + first, items + first + half, items + first + count,
+        [axis](const Item& x, const Item& y) { return x.centre[axis] < y.centre[axis]; });
+    nd.count = 0;
+    return half;
+}
+
+struct Job {
+    uint32_t node, first, count;
+};
+
+// The subtree of items [first, first + count) on one thread: node 0 its root, an inner
+// node's `first` an index into `out`.
+void buildSubtree(Item* items, uint32_t first, uint32_t count, std::vector<PrimTree::Node>& out) {
+    out.assign(1, {});
+    std::vector<Job> jobs{{0, first, count}};
+    while (!jobs.empty()) {
+        const Job j = jobs.back();
+        jobs.pop_back();
+        PrimTree::Node nd;
+        const uint32_t half = splitNode(items, j.first, j.count, nd);
+        if (half > 0) {
+            nd.first = uint32_t(out.size());
+            out.push_back({});
+            out.push_back({});
+            jobs.push_back({nd.first, j.first, half});
+            jobs.push_back({nd.first + 1, j.first + half, j.count - half});
+        }
+        out[j.node] = nd;
+    }
+}
+
+// fn(i) for i in [0, tasks), on the importers' threads when there are several.
+void forEachTask(size_t tasks, unsigned threads, const std::function<void(size_t, unsigned)>& fn) {
+    if (threads <= 1 || tasks <= 1) {
+        for (size_t i = 0; i < tasks; ++i)
+            fn(i, 0);
+        return;
+    }
+    LmImport::runTasks(tasks, threads, fn);
+}
+
+} // namespace
+
 void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx, uint32_t count,
-                     int arity) {
+                     int arity, unsigned threads) {
     m_nodes.clear();
     m_order.clear();
     if (!pos || !idx || arity < 1)
         return;
+    // Small trees are built on the caller alone: waking the threads would cost more.
+    if (threads == 0)
+        threads = count < 32768 ? 1 : LmImport::importThreads();
     const size_t a = size_t(arity);
-    m_order.reserve(count);
-    for (uint32_t p = 0; p < count; ++p) {
-        bool ok = true;
-        for (size_t c = 0; c < a && ok; ++c)
-            ok = idx[a * p + c] < vertexCount;
-        if (ok)
-            m_order.push_back(p);
-    }
-    const uint32_t n = uint32_t(m_order.size());
+    // The primitives whose vertices all exist, in their order, with their boxes.
+    constexpr size_t kRun = 65536;
+    const size_t runs = (size_t(count) + kRun - 1) / kRun;
+    std::vector<uint32_t> kept(runs + 1, 0);
+    auto valid = [&](uint32_t p) {
+        for (size_t c = 0; c < a; ++c)
+            if (idx[a * p + c] >= vertexCount)
+                return false;
+        return true;
+    };
+    forEachTask(runs, threads, [&](size_t r, unsigned) {
+        const uint32_t end = uint32_t(std::min<size_t>(count, (r + 1) * kRun));
+        uint32_t n = 0;
+        for (uint32_t p = uint32_t(r * kRun); p < end; ++p)
+            n += valid(p);
+        kept[r + 1] = n;
+    });
+    for (size_t r = 0; r < runs; ++r)
+        kept[r + 1] += kept[r];
+    const uint32_t n = kept[runs];
     if (n == 0)
         return;
-    // Each primitive's box and centre, once, kept with it while the build reorders them: the
-    // splits and the nodes' boxes read them in order.
-    struct Item {
-        float lo[3], hi[3], centre[3];
-        uint32_t prim;
-    };
     std::vector<Item> items(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        Item& it = items[i];
-        const uint32_t p = m_order[i];
-        it.prim = p;
-        for (int k = 0; k < 3; ++k) {
-            float lo = FLT_MAX, hi = -FLT_MAX;
-            for (size_t c = 0; c < a; ++c) {
-                const float v = pos[3 * size_t(idx[a * p + c]) + k];
-                lo = std::min(lo, v), hi = std::max(hi, v);
+    forEachTask(runs, threads, [&](size_t r, unsigned) {
+        const uint32_t end = uint32_t(std::min<size_t>(count, (r + 1) * kRun));
+        uint32_t at = kept[r];
+        for (uint32_t p = uint32_t(r * kRun); p < end; ++p) {
+            if (!valid(p))
+                continue;
+            Item& it = items[at++];
+            it.prim = p;
+            for (int k = 0; k < 3; ++k) {
+                float lo = FLT_MAX, hi = -FLT_MAX;
+                for (size_t c = 0; c < a; ++c) {
+                    const float v = pos[3 * size_t(idx[a * p + c]) + k];
+                    lo = std::min(lo, v), hi = std::max(hi, v);
+                }
+                it.lo[k] = lo, it.hi[k] = hi;
+                it.centre[k] = 0.5f * (lo + hi);
             }
-            it.lo[k] = lo, it.hi[k] = hi;
-            it.centre[k] = 0.5f * (lo + hi);
         }
-    }
+    });
     // Leaves hold at least half of kLeafSize primitives: fewer than 2n / (kLeafSize / 2) nodes.
     m_nodes.reserve(2 * (n / (kLeafSize / 2)) + 1);
     m_nodes.push_back({});
-    struct Job {
-        uint32_t node, first, count;
-    };
-    std::vector<Job> jobs{{0, 0, n}};
-    while (!jobs.empty()) {
-        const Job j = jobs.back();
-        jobs.pop_back();
-        Node nd;
-        for (int k = 0; k < 3; ++k)
-            nd.lo[k] = FLT_MAX, nd.hi[k] = -FLT_MAX;
-        for (uint32_t i = j.first; i < j.first + j.count; ++i) {
-            const Item& b = items[i];
-            for (int k = 0; k < 3; ++k)
-                nd.lo[k] = std::min(nd.lo[k], b.lo[k]), nd.hi[k] = std::max(nd.hi[k], b.hi[k]);
-        }
-        if (j.count <= kLeafSize) {
-            nd.first = j.first, nd.count = j.count;
+    // The top levels are split a level at a time, the nodes of a level side by side; below,
+    // each thread builds whole subtrees. Every range is split as a build on one thread splits
+    // it, so the tree is the same whatever the number of threads.
+    const uint32_t subtreeFrom = std::max<uint32_t>(4096, n / (8 * std::max(threads, 1u)));
+    std::vector<Job> level{{0, 0, n}}, subtrees;
+    while (!level.empty()) {
+        std::vector<Node> nodes(level.size());
+        std::vector<uint32_t> halves(level.size());
+        forEachTask(level.size(), threads, [&](size_t i, unsigned) {
+            halves[i] = splitNode(items.data(), level[i].first, level[i].count, nodes[i]);
+        });
+        std::vector<Job> next;
+        for (size_t i = 0; i < level.size(); ++i) {
+            const Job& j = level[i];
+            Node nd = nodes[i];
+            if (halves[i] > 0) {
+                nd.first = uint32_t(m_nodes.size());
+                m_nodes.push_back({});
+                m_nodes.push_back({});
+                for (const Job& child :
+                     {Job{nd.first, j.first, halves[i]},
+                      Job{nd.first + 1, j.first + halves[i], j.count - halves[i]}})
+                    (child.count >= subtreeFrom ? next : subtrees).push_back(child);
+            }
             m_nodes[j.node] = nd;
-            continue;
         }
-        int axis = 0;
-        for (int k = 1; k < 3; ++k)
-            if (nd.hi[k] - nd.lo[k] > nd.hi[axis] - nd.lo[axis])
-                axis = k;
-        const uint32_t half = j.count / 2;
-        std::nth_element(items.begin() + j.first, items.begin() + j.first + half,
-                         items.begin() + j.first + j.count, [axis](const Item& x, const Item& y) {
-                             return x.centre[axis] < y.centre[axis];
-                         });
-        const uint32_t left = uint32_t(m_nodes.size());
-        nd.first = left;
-        nd.count = 0;
-        m_nodes[j.node] = nd;
-        m_nodes.push_back({});
-        m_nodes.push_back({});
-        jobs.push_back({left, j.first, half});
-        jobs.push_back({left + 1, j.first + half, j.count - half});
+        level = std::move(next);
     }
-    for (uint32_t i = 0; i < n; ++i)
-        m_order[i] = items[i].prim;
+    std::vector<std::vector<Node>> built(subtrees.size());
+    forEachTask(subtrees.size(), threads, [&](size_t i, unsigned) {
+        buildSubtree(items.data(), subtrees[i].first, subtrees[i].count, built[i]);
+    });
+    for (size_t i = 0; i < subtrees.size(); ++i) {
+        // Subtree node k > 0 goes to offset + k - 1; its root to the node kept for it.
+        const uint32_t offset = uint32_t(m_nodes.size());
+        const std::vector<Node>& local = built[i];
+        auto placed = [&](Node nd) {
+            if (nd.count == 0)
+                nd.first = offset + nd.first - 1;
+            return nd;
+        };
+        m_nodes[subtrees[i].node] = placed(local[0]);
+        for (size_t k = 1; k < local.size(); ++k)
+            m_nodes.push_back(placed(local[k]));
+        std::vector<Node>().swap(built[i]);
+    }
+    m_order.resize(n);
+    forEachTask(runs, threads, [&](size_t r, unsigned) {
+        const uint32_t end = uint32_t(std::min<size_t>(n, (r + 1) * kRun));
+        for (uint32_t i = uint32_t(r * kRun); i < end; ++i)
+            m_order[i] = items[i].prim;
+    });
 }
 
 void PrimTree::buildOverBoxes(const std::vector<double>& boxes) {

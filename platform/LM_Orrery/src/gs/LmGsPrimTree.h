@@ -2,6 +2,7 @@
 #pragma once
 
 #include <BK_Ge/KvGeMatrix3d.h>
+#include <LM_Orrery/LM_OrreryExport.h>
 
 #include <cstdint>
 #include <vector>
@@ -10,7 +11,7 @@ namespace LmGs {
 
 /// Median-split box tree over primitives given as tuples of vertex indices (3 for triangles,
 /// 2 for segments). Node 0 is the root; an inner node's children are `first` and `first + 1`.
-class PrimTree {
+class LM_ORRERY_EXPORT PrimTree {
 public:
     struct Node {
         float lo[3], hi[3];
@@ -18,9 +19,11 @@ public:
     };
 
     /// Builds the tree of `count` primitives of `arity` indices each into `pos` (xyz floats of
-    /// `vertexCount` vertices); primitives naming a vertex outside it are left out.
+    /// `vertexCount` vertices); primitives naming a vertex outside it are left out. Runs on up
+    /// to `threads` threads (0: the importers' number, one for small trees); the tree is the
+    /// same whatever their number.
     void build(const float* pos, uint32_t vertexCount, const uint32_t* idx, uint32_t count,
-               int arity);
+               int arity, unsigned threads = 0);
 
     /// Builds the tree of `count` boxes given as 6 doubles each (lo x, y, z, hi x, y, z); the
     /// float boxes are widened so that rounding never makes them smaller.
