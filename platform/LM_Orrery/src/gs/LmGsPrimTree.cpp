@@ -1,12 +1,15 @@
 // The box tree over a geometry's primitives.
 #include "LmGsPrimTree.h"
 
+#include "../LmImportCommon.h"
 #include "../LmImportThreads.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace LmGs {
 
@@ -50,24 +53,35 @@ struct Job {
     uint32_t node, first, count;
 };
 
-// The subtree of items [first, first + count) on one thread: node 0 its root, an inner
-// node's `first` an index into `out`.
-void buildSubtree(Item* items, uint32_t first, uint32_t count, std::vector<PrimTree::Node>& out) {
-    out.assign(1, {});
-    std::vector<Job> jobs{{0, first, count}};
+// Nodes of a tree over `count` items: a leaf, or a node over two trees of half of them.
+uint32_t nodeCount(uint32_t count, std::map<uint32_t, uint32_t>& known) {
+    if (count <= PrimTree::kLeafSize)
+        return 1;
+    if (const auto it = known.find(count); it != known.end())
+        return it->second;
+    const uint32_t n = 1 + nodeCount(count / 2, known) + nodeCount(count - count / 2, known);
+    known.emplace(count, n);
+    return n;
+}
+
+// The subtree of items [first, first + count) on one thread: its root at nodes[root], the
+// others from nodes[offset] on, children after their parent.
+void buildSubtree(Item* items, uint32_t first, uint32_t count, PrimTree::Node* nodes, uint32_t root,
+                  uint32_t offset) {
+    uint32_t next = offset;
+    std::vector<Job> jobs{{root, first, count}};
     while (!jobs.empty()) {
         const Job j = jobs.back();
         jobs.pop_back();
         PrimTree::Node nd;
         const uint32_t half = splitNode(items, j.first, j.count, nd);
         if (half > 0) {
-            nd.first = uint32_t(out.size());
-            out.push_back({});
-            out.push_back({});
+            nd.first = next;
+            next += 2;
             jobs.push_back({nd.first, j.first, half});
             jobs.push_back({nd.first + 1, j.first + half, j.count - half});
         }
-        out[j.node] = nd;
+        nodes[j.node] = nd;
     }
 }
 
@@ -115,7 +129,9 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
     const uint32_t n = kept[runs];
     if (n == 0)
         return;
-    std::vector<Item> items(n);
+    // Items are written once by the threads, their pages made resident on them first.
+    const std::unique_ptr<Item[]> items(new Item[n]);
+    LmImport::makeResidentOnThreads(items.get(), size_t(n) * sizeof(Item));
     forEachTask(runs, threads, [&](size_t r, unsigned) {
         const uint32_t end = uint32_t(std::min<size_t>(count, (r + 1) * kRun));
         uint32_t at = kept[r];
@@ -135,56 +151,46 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
             }
         }
     });
-    // Leaves hold at least half of kLeafSize primitives: fewer than 2n / (kLeafSize / 2) nodes.
-    m_nodes.reserve(2 * (n / (kLeafSize / 2)) + 1);
-    m_nodes.push_back({});
-    // The top levels are split a level at a time, the nodes of a level side by side; below,
-    // each thread builds whole subtrees. Every range is split as a build on one thread splits
-    // it, so the tree is the same whatever the number of threads.
-    const uint32_t subtreeFrom = std::max<uint32_t>(4096, n / (8 * std::max(threads, 1u)));
+    // Each node splits its items in halves: the tree's shape, and each subtree's share of the
+    // nodes, follows from their number. The top levels are split a level at a time, the nodes
+    // of a level side by side; below, each thread builds whole subtrees into ranges of their
+    // own. Every range is split as a build on one thread splits it, and which nodes are
+    // subtrees does not depend on the threads: nor does the tree, nodes' order included.
+    std::map<uint32_t, uint32_t> known;
+    LmImport::resizeLarge(m_nodes, nodeCount(n, known));
+    const uint32_t subtreeFrom = std::max<uint32_t>(4096, n / 32);
     std::vector<Job> level{{0, 0, n}}, subtrees;
+    uint32_t next = 1;
     while (!level.empty()) {
         std::vector<Node> nodes(level.size());
         std::vector<uint32_t> halves(level.size());
         forEachTask(level.size(), threads, [&](size_t i, unsigned) {
-            halves[i] = splitNode(items.data(), level[i].first, level[i].count, nodes[i]);
+            halves[i] = splitNode(items.get(), level[i].first, level[i].count, nodes[i]);
         });
-        std::vector<Job> next;
+        std::vector<Job> below;
         for (size_t i = 0; i < level.size(); ++i) {
             const Job& j = level[i];
             Node nd = nodes[i];
             if (halves[i] > 0) {
-                nd.first = uint32_t(m_nodes.size());
-                m_nodes.push_back({});
-                m_nodes.push_back({});
+                nd.first = next;
+                next += 2;
                 for (const Job& child :
                      {Job{nd.first, j.first, halves[i]},
                       Job{nd.first + 1, j.first + halves[i], j.count - halves[i]}})
-                    (child.count >= subtreeFrom ? next : subtrees).push_back(child);
+                    (child.count >= subtreeFrom ? below : subtrees).push_back(child);
             }
             m_nodes[j.node] = nd;
         }
-        level = std::move(next);
+        level = std::move(below);
     }
-    std::vector<std::vector<Node>> built(subtrees.size());
+    std::vector<uint32_t> offsets(subtrees.size() + 1, next);
+    for (size_t i = 0; i < subtrees.size(); ++i)
+        offsets[i + 1] = offsets[i] + nodeCount(subtrees[i].count, known) - 1;
     forEachTask(subtrees.size(), threads, [&](size_t i, unsigned) {
-        buildSubtree(items.data(), subtrees[i].first, subtrees[i].count, built[i]);
+        buildSubtree(items.get(), subtrees[i].first, subtrees[i].count, m_nodes.data(),
+                     subtrees[i].node, offsets[i]);
     });
-    for (size_t i = 0; i < subtrees.size(); ++i) {
-        // Subtree node k > 0 goes to offset + k - 1; its root to the node kept for it.
-        const uint32_t offset = uint32_t(m_nodes.size());
-        const std::vector<Node>& local = built[i];
-        auto placed = [&](Node nd) {
-            if (nd.count == 0)
-                nd.first = offset + nd.first - 1;
-            return nd;
-        };
-        m_nodes[subtrees[i].node] = placed(local[0]);
-        for (size_t k = 1; k < local.size(); ++k)
-            m_nodes.push_back(placed(local[k]));
-        std::vector<Node>().swap(built[i]);
-    }
-    m_order.resize(n);
+    LmImport::resizeLarge(m_order, n);
     forEachTask(runs, threads, [&](size_t r, unsigned) {
         const uint32_t end = uint32_t(std::min<size_t>(n, (r + 1) * kRun));
         for (uint32_t i = uint32_t(r * kRun); i < end; ++i)
