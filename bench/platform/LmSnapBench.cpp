@@ -1,5 +1,7 @@
 // Snap queries on big geometry: a shell of about a million triangles and a cloud of ten million
-// points, seen from above with the pick point in the middle.
+// points, seen from above with the pick point in the middle; and the first query on a new
+// shell of five million triangles, which builds the shell's box trees.
+#include "../BenchSmoke.h"
 #include "../BigSnapGeometry.h"
 
 #include <LM_Orrery/LM_Orrery.h>
@@ -51,8 +53,36 @@ void BM_SnapCloud(benchmark::State& state) {
     query(state, true);
 }
 
+// The first query of a mode on a shell made for it (5 M triangles; its making is not timed):
+// what the first snap of a measurement waits for.
+void BM_FirstSnapShell(benchmark::State& state) {
+    kvLmInitialize();
+    const int side = int(benchSize(1582, 100)); // 2 x 1582 x 1582 = 5.0 M triangles
+    for (auto _ : state) {
+        state.PauseTiming();
+        const KvLmDatabaseId db = kvLmGetFactory().createDatabase();
+        {
+            KvLmModelId model = db.openObject(1)->createModel(u"Model");
+            KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Big").openObject(1);
+            KvLmGeometryDataPtr g = appendWavyShell(*e, side).openObject(nullptr);
+            std::vector<KvGePoint3d> points;
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(g->getSnapPoints(
+                int32_t(state.range(0)), KvGePoint3d(354.3, 354.6, 0.0), KvGeMatrix3d(), points));
+            state.PauseTiming();
+        }
+        kvLmGetFactory().removeDatabase(db);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FirstSnapShell)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
 BENCHMARK(BM_SnapShell)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapCloud)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
