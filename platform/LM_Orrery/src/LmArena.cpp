@@ -1,6 +1,8 @@
 // The importers' arena.
 #include "LmArena.h"
 
+#include <LM_OrreryRaster/KvLmBigAllocator.h>
+
 #include <algorithm>
 #include <new>
 
@@ -21,7 +23,13 @@ Arena::Arena(size_t maxBytes) {
 }
 
 Arena::~Arena() {
-    ::munmap(m_base, m_reserved);
+    // What was written goes to the next big blocks (its pages are resident), the rest back.
+    static const size_t s_page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t used = std::min(m_reserved, (m_used + s_page - 1) & ~(s_page - 1));
+    if (used < m_reserved)
+        ::munmap(m_base + used, m_reserved - used);
+    if (used > 0)
+        kvLmBigGive(m_base, used);
 }
 
 void* Arena::take(size_t bytes, size_t align) {

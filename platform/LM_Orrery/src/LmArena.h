@@ -9,8 +9,9 @@ namespace LmImport {
 /// A bump allocator over one reserved range of address space: many lists for the price of one
 /// mapping. Pages become resident as they are first written (nothing is touched ahead and no
 /// page size is asked for: the kernel's own choice never stalls an import), so only the part
-/// used takes memory; everything goes back at once when the arena is destroyed. One thread at
-/// a time.
+/// used takes memory. When the arena is destroyed, the part used goes to the next big blocks
+/// (kvLmBigGive: a first frame after an import writes into pages that are resident already) and
+/// the rest back to the system. One thread at a time.
 class Arena {
 public:
     /// Reserves `maxBytes` of address space (nothing is resident yet).
