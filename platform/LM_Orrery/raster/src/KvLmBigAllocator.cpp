@@ -86,8 +86,9 @@ void unmapAll(const std::vector<Given>& blocks) {
 }
 
 // A block of `size` bytes (a multiple of 2 MB) made of a kept one: the smallest that holds it,
-// its rest kept when big enough; else the biggest, grown in place or moved with its pages.
-// Null when none is kept.
+// its rest kept when big enough; else the biggest, grown in place or moved with its pages. It
+// asks for no huge pages: the kernel would turn the runs of small pages it holds into huge
+// pages, memory that nothing writes. Null when none is kept.
 void* takeKept(size_t size) {
     Kept& k = Kept::instance();
     std::vector<Given> gone;
@@ -120,8 +121,6 @@ void* takeKept(size_t size) {
             void* q = mremap(reinterpret_cast<void*>(b.at), b.size, size, MREMAP_MAYMOVE);
             if (q != MAP_FAILED) {
                 k.remove(biggest);
-                // Only advice: the grown part may then take huge pages.
-                madvise(q, size, MADV_HUGEPAGE);
                 got = q;
             }
         }
