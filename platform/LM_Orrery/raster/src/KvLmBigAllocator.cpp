@@ -86,9 +86,9 @@ void unmapAll(const std::vector<Given>& blocks) {
 }
 
 // A block of `size` bytes (a multiple of 2 MB) made of a kept one: the smallest that holds it,
-// its rest kept when big enough; else the biggest, grown in place or moved with its pages. It
-// asks for no huge pages: the kernel would turn the runs of small pages it holds into huge
-// pages, memory that nothing writes. Null when none is kept.
+// its rest kept when big enough; else the biggest, its pages moved to the start of a new
+// mapping of the size. It asks for no huge pages: the kernel would turn the runs of small pages
+// it holds into huge pages, memory that nothing writes. Null when none is kept.
 void* takeKept(size_t size) {
     Kept& k = Kept::instance();
     std::vector<Given> gone;
@@ -117,11 +117,21 @@ void* takeKept(size_t size) {
                     gone.push_back({taken.at + size, taken.size - size, taken.since});
             }
         } else if (biggest < k.blocks.size()) {
+            // The whole block is mapped first, as a block of the system's would be (so that one
+            // the system cannot give fails here, not when it is written); the kept pages then
+            // move to its start.
             const Given b = k.blocks[biggest];
-            void* q = mremap(reinterpret_cast<void*>(b.at), b.size, size, MREMAP_MAYMOVE);
-            if (q != MAP_FAILED) {
-                k.remove(biggest);
-                got = q;
+            void* whole =
+                mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (whole != MAP_FAILED) {
+                void* q = mremap(reinterpret_cast<void*>(b.at), b.size, b.size,
+                                 MREMAP_MAYMOVE | MREMAP_FIXED, whole);
+                if (q != MAP_FAILED) {
+                    k.remove(biggest);
+                    got = q;
+                } else {
+                    munmap(whole, size);
+                }
             }
         }
     }

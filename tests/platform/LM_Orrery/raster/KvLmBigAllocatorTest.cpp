@@ -1,13 +1,16 @@
 // Big blocks made of given mappings: the next block takes a given mapping's pages (what was
 // written there is still there, so no page was made anew), the smallest that holds it or the
-// biggest grown; a mapping too small, too big for what is kept or kept too long is not used.
+// biggest grown; a mapping too small, too big for what is kept or kept too long is not used,
+// and a block the system cannot give still fails.
 #include <LM_OrreryRaster/KvLmBigAllocator.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include <sys/mman.h>
@@ -17,9 +20,10 @@ namespace {
 constexpr size_t kMB = size_t(1) << 20;
 
 // A mapping of the system with `tag` written at the start of every page of its first
-// `written` bytes.
-uint8_t* mapped(size_t bytes, size_t written, uint8_t tag) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// `written` bytes (address space only until written with `noReserve`, as an arena's).
+uint8_t* mapped(size_t bytes, size_t written, uint8_t tag, bool noReserve = false) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | (noReserve ? MAP_NORESERVE : 0), -1, 0);
     EXPECT_NE(p, MAP_FAILED);
     auto* b = static_cast<uint8_t*>(p);
     for (size_t i = 0; i < written; i += 4096)
@@ -100,6 +104,25 @@ TEST_F(KvLmBigAllocatorTest, ABlockBiggerThanWhatIsKeptGrowsTheBiggestWithItsPag
     EXPECT_TRUE(tagged(next, 8 * kMB, 3));
     kvLmBigFree(grown, size);
     kvLmBigFree(next, 8 * kMB);
+}
+
+// A block the system cannot give fails when it is asked for, as without kept mappings (a kept
+// mapping grown without the system's check would fail only when written), and what is kept
+// stays.
+TEST_F(KvLmBigAllocatorTest, ABlockTheSystemCannotGiveFailsAtOnceAndLeavesWhatIsKept) {
+    if (std::FILE* f = std::fopen("/proc/sys/vm/overcommit_memory", "r")) {
+        int mode = 0;
+        const bool read = std::fscanf(f, "%d", &mode) == 1;
+        std::fclose(f);
+        if (read && mode == 1)
+            GTEST_SKIP() << "the system gives any mapping (overcommit_memory 1)";
+    }
+    uint8_t* given = mapped(16 * kMB, 16 * kMB, 13, true);
+    kvLmBigGive(given, 16 * kMB);
+    EXPECT_THROW(kvLmBigAllocate(size_t(1) << 46), std::bad_alloc);
+    auto* block = static_cast<uint8_t*>(kvLmBigAllocate(8 * kMB));
+    EXPECT_TRUE(tagged(block, 8 * kMB, 13));
+    kvLmBigFree(block, 8 * kMB);
 }
 
 TEST_F(KvLmBigAllocatorTest, SmallOrTooBigMappingsAreNotKept) {
