@@ -56,20 +56,6 @@ struct Kept {
         static Kept* s = new Kept; // lives to the end: blocks may be given back at exit
         return *s;
     }
-    // Takes out the blocks kept too long (the lock held), for the caller to unmap.
-    void expire(std::vector<Given>& out) {
-        const auto now = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < blocks.size();) {
-            if (now - blocks[i].since <= kKeepFor) {
-                ++i;
-                continue;
-            }
-            bytes -= blocks[i].size;
-            out.push_back(blocks[i]);
-            blocks[i] = blocks.back();
-            blocks.pop_back();
-        }
-    }
     // Removes block i from the list (the lock held).
     Given remove(size_t i) {
         const Given b = blocks[i];
@@ -77,6 +63,15 @@ struct Kept {
         blocks[i] = blocks.back();
         blocks.pop_back();
         return b;
+    }
+    // Takes out the blocks kept too long (the lock held), for the caller to unmap.
+    void expire(std::vector<Given>& out) {
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < blocks.size();)
+            if (now - blocks[i].since > kKeepFor)
+                out.push_back(remove(i));
+            else
+                ++i;
     }
 };
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -85,16 +84,6 @@ void buildSubtree(Item* items, uint32_t first, uint32_t count, PrimTree::Node* n
     }
 }
 
-// fn(i) for i in [0, tasks), on the importers' threads when there are several.
-void forEachTask(size_t tasks, unsigned threads, const std::function<void(size_t, unsigned)>& fn) {
-    if (threads <= 1 || tasks <= 1) {
-        for (size_t i = 0; i < tasks; ++i)
-            fn(i, 0);
-        return;
-    }
-    LmImport::runTasks(tasks, threads, fn);
-}
-
 } // namespace
 
 void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx, uint32_t count,
@@ -117,7 +106,7 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
                 return false;
         return true;
     };
-    forEachTask(runs, threads, [&](size_t r, unsigned) {
+    LmImport::runTasks(runs, threads, [&](size_t r, unsigned) {
         const uint32_t end = uint32_t(std::min<size_t>(count, (r + 1) * kRun));
         uint32_t n = 0;
         for (uint32_t p = uint32_t(r * kRun); p < end; ++p)
@@ -132,7 +121,7 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
     // Items are written once by the threads, their pages made resident on them first.
     const std::unique_ptr<Item[]> items(new Item[n]);
     LmImport::makeResidentOnThreads(items.get(), size_t(n) * sizeof(Item));
-    forEachTask(runs, threads, [&](size_t r, unsigned) {
+    LmImport::runTasks(runs, threads, [&](size_t r, unsigned) {
         const uint32_t end = uint32_t(std::min<size_t>(count, (r + 1) * kRun));
         uint32_t at = kept[r];
         for (uint32_t p = uint32_t(r * kRun); p < end; ++p) {
@@ -164,7 +153,7 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
     while (!level.empty()) {
         std::vector<Node> nodes(level.size());
         std::vector<uint32_t> halves(level.size());
-        forEachTask(level.size(), threads, [&](size_t i, unsigned) {
+        LmImport::runTasks(level.size(), threads, [&](size_t i, unsigned) {
             halves[i] = splitNode(items.get(), level[i].first, level[i].count, nodes[i]);
         });
         std::vector<Job> below;
@@ -186,12 +175,12 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
     std::vector<uint32_t> offsets(subtrees.size() + 1, next);
     for (size_t i = 0; i < subtrees.size(); ++i)
         offsets[i + 1] = offsets[i] + nodeCount(subtrees[i].count, known) - 1;
-    forEachTask(subtrees.size(), threads, [&](size_t i, unsigned) {
+    LmImport::runTasks(subtrees.size(), threads, [&](size_t i, unsigned) {
         buildSubtree(items.get(), subtrees[i].first, subtrees[i].count, m_nodes.data(),
                      subtrees[i].node, offsets[i]);
     });
     LmImport::resizeLarge(m_order, n);
-    forEachTask(runs, threads, [&](size_t r, unsigned) {
+    LmImport::runTasks(runs, threads, [&](size_t r, unsigned) {
         const uint32_t end = uint32_t(std::min<size_t>(n, (r + 1) * kRun));
         for (uint32_t i = uint32_t(r * kRun); i < end; ++i)
             m_order[i] = items[i].prim;
