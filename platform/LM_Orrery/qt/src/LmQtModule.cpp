@@ -146,6 +146,15 @@ public:
             QPen(colorOf(rgba, opacity), std::max(0.5, width * 0.75), Qt::SolidLine, Qt::RoundCap));
         m_painter.drawLine(QPointF(xy[0], xy[1]), QPointF(xy[2], xy[3]));
     }
+    void image(double x, double y, double w, double h, const uint32_t* rgba, int iw, int ih,
+               bool opaque) override {
+        const QImage picture(reinterpret_cast<const uchar*>(rgba), iw, ih, qsizetype(iw) * 4,
+                             opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888);
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::LosslessImageRendering);
+        m_painter.drawImage(QRectF(x, y, w, h), picture, QRectF(0, 0, iw, ih));
+        m_painter.restore();
+    }
     void square(double x, double y, double side, uint32_t rgba, float opacity) override {
         m_painter.setPen(Qt::NoPen);
         m_painter.setBrush(colorOf(rgba, opacity));

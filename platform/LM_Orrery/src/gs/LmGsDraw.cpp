@@ -1246,7 +1246,7 @@ struct ViewRecorder::Passes {
     std::unique_ptr<RecordingSink> rec;
     std::unique_ptr<ViewWalk> walking;
     int pass = -1;
-    bool pick = false, facesOnly = false;
+    bool pick = false, facesOnly = false, translucentFaces = false;
 };
 
 ViewRecorder::ViewRecorder(const DrawRequest& req)
@@ -1281,6 +1281,7 @@ ViewRecorder::ViewRecorder(const DrawRequest& req)
     p.rec = std::make_unique<RecordingSink>(setup, rv->recording);
     p.pick = req.pick;
     p.facesOnly = req.facesOnly;
+    p.translucentFaces = req.facesOnly && req.translucentFaces;
     // What a screen frame draws over the scene: the axes and the view cube, and the border;
     // none of them in a frame of a region.
     rv->overlays = !req.pick && !req.facesOnly && req.regionWidth == 0;
@@ -1321,7 +1322,7 @@ bool ViewRecorder::step(const std::function<bool()>& goOn) {
             answers.transparentLeft = false;
             start(0);
             p.walking = std::make_unique<ViewWalk>(p.walk, *p.rec);
-        } else if (p.pass == 0 && !p.pick && !p.facesOnly) {
+        } else if (p.pass == 0 && !p.pick && (!p.facesOnly || p.translucentFaces)) {
             start(1);
             // Everything the walk draws is asked for by its transparency first: a scene of
             // which the opaque pass left nothing out has nothing for this one (a walk of many

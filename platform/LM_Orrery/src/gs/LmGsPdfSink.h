@@ -1,5 +1,6 @@
 // What a view shows as PDF page primitives: the model cut by the view's planes with the caps of
-// its closed solids, faces far to near, and edges, lines and points without their hidden parts.
+// its closed solids, faces in an order that paints each visible part last (split where they
+// overlap in depth), and edges, lines and points without their hidden parts.
 #pragma once
 
 #include "LmGsCamera.h"
@@ -23,8 +24,9 @@ struct PagePoint {
 /// One thing to draw on the page.
 struct PagePrim {
     enum Kind { kTriangles, kPolygon, kSegment, kPoint, kText };
-    /// Drawn by layer, then far to near: 0 opaque faces, 1 what shows over them (edges, lines,
-    /// points and text whose hidden parts are removed), 2 what is translucent.
+    /// Drawn after the faces by layer, then far to near: 1 what shows over them (edges, lines,
+    /// points and text whose hidden parts are removed), 2 what is translucent. Faces (and the
+    /// hatch over caps) are 0 and come first, in their own order.
     int layer = 0;
     double depth = 0;
     Kind kind = kTriangles;
@@ -63,11 +65,21 @@ public:
     const std::atomic<bool>* cancel = nullptr;
 
     std::vector<PagePrim> prims;
-    /// More primitives than a page takes: the rest was left out.
+    /// More primitives than a page takes: the page cannot hold what the view shows.
     bool overflow = false;
-    static constexpr size_t kMaxPrimitives = 4000000;
+    static constexpr size_t kMaxPrimitives = 16000000;
 
-    /// The indices of `prims` in drawing order (by layer, then far to near), made by sort().
+    /// Faces (triangles) that the page takes as vectors; past them, or when their splits pass
+    /// kMaxFacePieces, the faces are left to the depth frame's picture (facesAsImage).
+    size_t maxVectorFaces = 60000;
+    static constexpr size_t kMaxFacePieces = 400000;
+    /// The faces are too many for vectors: the page shows them as the picture of the depth
+    /// frame (which holds their colours), the faces' primitives are not made.
+    bool facesAsImage = false;
+
+    /// The indices of `prims` in drawing order: the faces back to front (split where they
+    /// overlap in depth) with the hatch over each piece of a cap, then the rest by layer and
+    /// far to near. Made by sort().
     std::vector<uint32_t> order;
     /// Makes `order`; false (the order left undone) when the cancel flag stopped it.
     bool sort();
@@ -102,27 +114,29 @@ private:
     /// Whether a page point at clip depth z is in front of the view's opaque faces.
     bool visibleAt(const PagePoint& p, double z) const;
     void triangle(const Attr& a, const MeshView& v, uint32_t t, bool solidCut);
-    /// Adds a piece of face `face` to the face being gathered, which is drawn first when the
-    /// piece belongs to another face or looks otherwise.
-    void addPiece(uint32_t face, std::vector<Corner>&& poly, uint32_t color, const Attr& a,
-                  int layer, bool cap);
-    /// Draws the gathered face, and the hatch over it when it is a cap.
-    void flushFace();
+    /// Keeps a face's piece (a convex polygon) for the faces' order, unless the faces are too
+    /// many for vectors.
+    void addPiece(uint64_t face, std::vector<Corner>&& poly, uint32_t color, float opacity,
+                  bool cap);
+    /// The faces' pieces back to front as primitives, their indices in `out`; false when they
+    /// need more pieces than the page takes (or the cancel flag stopped it).
+    bool orderFaces(std::vector<uint32_t>& out);
     void hatch(const std::vector<Corner>& poly, double depth, float opacity, int layer);
     void segment(const Attr& a, Corner c0, Corner c1, uint32_t color);
     void segments(const uint32_t* idx, uint32_t segs, uint32_t n, uint32_t color, const Attr& a);
     void normalOf(const uint32_t* i, double n[3]) const;
 
-    /// The pieces of one face, drawn as one shape.
-    struct Face {
-        bool open = false;
-        uint32_t face = 0, color = 0;
-        int layer = 0;
+    /// A piece of a face: its corners and how it is painted.
+    struct FacePiece {
+        std::vector<Corner> poly;
+        uint64_t face = 0; ///< the mesh (counted) and its face
+        uint32_t color = 0;
         float opacity = 1;
         bool cap = false;
-        std::vector<std::vector<Corner>> pieces;
     };
-    Face m_face;
+    std::vector<FacePiece> m_faces;
+    size_t m_faceTriangles = 0;
+    uint64_t m_meshes = 0;
 
     const Camera& m_cam;
     double m_ox, m_oy, m_scale;

@@ -464,8 +464,10 @@ TEST_F(KvLmPdfExporterTest, AnExportStoppedWhileItsPageEndsReturnsAtOnceAndLeave
     // Qt's writer compresses the page when it ends, a step that cannot be stopped: here it
     // cannot end at all while its temporary file, a pipe, is not read. Stopped then, the
     // export returns 76 without waiting for it, the temporary file gone and the old file kept;
-    // the step ends by itself once it can, and renames nothing.
+    // the step ends by itself once it can, and renames nothing. The grid's edges, a page of
+    // megabytes (faces this many would be a picture).
     addGrid(model, 400);
+    view.openObject(1)->setRenderMode(1);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kept.pdf"));
     {
