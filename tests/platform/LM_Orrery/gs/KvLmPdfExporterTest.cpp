@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -153,8 +154,8 @@ protected:
 };
 
 namespace {
-// A wavy grid of 2 n^2 triangles, whose page holds megabytes.
-void addGrid(const KvLmModelId& model, int n) {
+// A wavy grid of 2 n^2 triangles, whose page holds megabytes; its entity.
+KvLmEntityPtr addGrid(const KvLmModelId& model, int n, bool unlit = false) {
     KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Grid").openObject(1);
     std::vector<KvGePoint3d> v;
     std::vector<int32_t> f;
@@ -166,7 +167,10 @@ void addGrid(const KvLmModelId& model, int n) {
             const int a = j * (n + 1) + i;
             f.insert(f.end(), {3, a, a + 1, a + n + 2, 3, a, a + n + 2, a + n + 1});
         }
-    e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+    e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data())
+        .openAsShell()
+        ->setDisableLighting(unlit);
+    return e;
 }
 } // namespace
 
@@ -509,4 +513,162 @@ TEST_F(KvLmPdfExporterTest, AnExportStoppedWhileItsPageEndsReturnsAtOnceAndLeave
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+}
+
+namespace {
+
+// Twelve colours well apart.
+KvLmColorDef facePalette(int i) {
+    static const uint8_t c[12][3] = {{230, 30, 30},  {30, 170, 30},  {30, 60, 230},
+                                     {230, 200, 20}, {200, 30, 200}, {20, 200, 200},
+                                     {250, 130, 20}, {120, 60, 20},  {130, 130, 250},
+                                     {20, 90, 60},   {160, 0, 60},   {90, 90, 90}};
+    return KvLmColorDef(c[i % 12][0], c[i % 12][1], c[i % 12][2]);
+}
+
+// A shell of quads (four corner indices each), every face in a colour of its own from `first`
+// on, unlit: a face on top that should be hidden shows in a wrong colour.
+void addColouredShell(const KvLmModelId& model, const std::vector<KvGePoint3d>& v,
+                      const std::vector<std::array<int, 4>>& quads, int first) {
+    KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Solid").openObject(1);
+    std::vector<int32_t> f;
+    for (const auto& q : quads)
+        f.insert(f.end(), {4, q[0], q[1], q[2], q[3]});
+    KvLmShellDataPtr sh =
+        e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data()).openAsShell();
+    std::vector<int32_t> indices;
+    std::vector<KvLmColorDef> colours;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        indices.push_back(int32_t(i));
+        colours.push_back(facePalette(first + int(i)));
+    }
+    sh->setFaceColors(indices, colours);
+    sh->setDisableLighting(true);
+}
+
+// A box from lo to hi, its six faces outwards.
+void addColouredBox(const KvLmModelId& model, const KvGePoint3d& lo, const KvGePoint3d& hi,
+                    int first) {
+    std::vector<KvGePoint3d> v;
+    for (int i = 0; i < 8; ++i)
+        v.emplace_back((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+    addColouredShell(model, v,
+                     {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2},
+                      {1, 3, 7, 5}},
+                     first);
+}
+
+// A hexagonal tube about the z axis from z0 to z1 without caps (its inside seen from above).
+void addHexTube(const KvLmModelId& model, double r, double z0, double z1, int first) {
+    std::vector<KvGePoint3d> v;
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * M_PI / 3;
+        v.emplace_back(r * std::cos(a), r * std::sin(a), z0);
+        v.emplace_back(r * std::cos(a), r * std::sin(a), z1);
+    }
+    std::vector<std::array<int, 4>> quads;
+    for (int k = 0; k < 6; ++k) {
+        const int a = 2 * k, b = 2 * ((k + 1) % 6);
+        quads.push_back({a, b, b + 1, a + 1});
+    }
+    addColouredShell(model, v, quads, first);
+}
+
+// Pixels inside a face of the frame (its 3 x 3 neighbourhood of one colour) whose page colour
+// differs from it, and the number of such pixels.
+struct ColourDiff {
+    int inside = 0, differing = 0;
+};
+ColourDiff compareColours(const Pictures& p) {
+    ColourDiff d;
+    const int w = p.frame.width(), h = p.frame.height();
+    for (int y = 1; y + 1 < h; ++y) {
+        for (int x = 1; x + 1 < w; ++x) {
+            const uint32_t c = p.frame.pixel(x, y) & 0xFFFFFFu;
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    uniform = uniform && (p.frame.pixel(x + dx, y + dy) & 0xFFFFFFu) == c;
+            if (!uniform || c == 0xFFFFFFu)
+                continue;
+            ++d.inside;
+            const Rgb f = p.frameAt(x, y), g = p.pageAt(x, y);
+            if (std::max({std::abs(f.r - g.r), std::abs(f.g - g.g), std::abs(f.b - g.b)}) > 12)
+                ++d.differing;
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+// Faces that overlap in depth, which no order of whole faces paints right (plates that cross,
+// boxes that pass into each other, the inside of a tube seen through its open end, in parallel
+// and perspective projection): the page shows the faces the view shows, pixel by pixel; also
+// when the faces are too many for vectors and the page shows them as a picture.
+TEST_F(PdfPageTest, ThePageShowsTheFacesTheViewShows) {
+    struct Case {
+        const char* name;
+        void (*scene)(const KvLmModelId&);
+        KvGePoint3d from, target;
+        double field;
+        int32_t projection; // 0 parallel, 1 perspective
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {"crossing plates, parallel",
+         [](const KvLmModelId& m) {
+             addColouredShell(m, {{-1.8, -1, -0.6}, {1.8, -1, 0.6}, {1.8, 1, 0.6}, {-1.8, 1, -0.6}},
+                              {{{0, 1, 2, 3}}}, 0);
+             addColouredShell(m, {{-1.8, -1, 0.6}, {1.8, -1, -0.6}, {1.8, 1, -0.6}, {-1.8, 1, 0.6}},
+                              {{{0, 1, 2, 3}}}, 1);
+         },
+         {3, -8, 6},
+         {0, 0, 0},
+         4.4,
+         0,
+         3},
+        {"boxes passing into each other, perspective",
+         [](const KvLmModelId& m) {
+             addColouredBox(m, {-1.2, -0.8, -0.6}, {0.6, 0.8, 0.6}, 0);
+             addColouredBox(m, {-0.2, -0.3, -1.0}, {1.4, 0.3, 1.1}, 6);
+         },
+         {5, -6, 4},
+         {0, 0, 0},
+         4.4,
+         1,
+         4},
+        {"an open hexagonal tube, perspective",
+         [](const KvLmModelId& m) { addHexTube(m, 1.3, -1, 1, 0); },
+         {2, -3, 6},
+         {0, 0, 0},
+         4.4,
+         1,
+         3},
+        {"a grid too big for vectors crossed by a box, parallel",
+         [](const KvLmModelId& m) {
+             addGrid(m, 180, true)->setColor(KvLmColorDef(30, 170, 30));
+             addColouredBox(m, {0.5, 0.5, -0.3}, {1.3, 1.3, 0.3}, 2);
+         },
+         {3.9, -7.1, 6},
+         {0.9, 0.9, 0},
+         2.2,
+         0,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.scene(model);
+        KvLmGsViewPtr v = view.openObject(1);
+        v->setView(c.from, c.target, KvGeVector3d(0, 0, 1), c.field, c.field, c.projection);
+        v->setRenderMode(c.mode);
+        Pictures p;
+        if (!pictures(false, p))
+            GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+        const ColourDiff d = compareColours(p);
+        EXPECT_GE(d.inside, 1500);
+        EXPECT_LE(d.differing, d.inside / 100);
+    }
 }
