@@ -125,7 +125,7 @@ int32_t drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view,
     if (params.cancelled() || !sink.sort())
         return KvLmResult::kAborted;
     if (sink.overflow)
-        return pageTooBig(PdfSink::kMaxPrimitives);
+        return pageTooBig(pagePrimitiveLimit().load());
     canvas.save();
     canvas.clipRect(area.x, area.y, area.w, area.h);
     if (sink.facesAsImage && mode >= 2) {

@@ -94,6 +94,11 @@ void squares(const std::vector<Flat>& poly, double period, double side, Keep&& k
 
 } // namespace
 
+std::atomic<size_t>& pagePrimitiveLimit() {
+    static std::atomic<size_t> limit{16000000};
+    return limit;
+}
+
 PdfSink::PdfSink(const Camera& cam, double ox, double oy, double scale, int mode)
     : m_cam(cam)
     , m_ox(ox)
@@ -237,7 +242,7 @@ bool PdfSink::orderFaces(std::vector<uint32_t>& out) {
 bool PdfSink::room() {
     if (cancel && cancel->load(std::memory_order_relaxed))
         return false;
-    if (prims.size() >= kMaxPrimitives) {
+    if (prims.size() >= pagePrimitiveLimit().load(std::memory_order_relaxed)) {
         overflow = true;
         return false;
     }

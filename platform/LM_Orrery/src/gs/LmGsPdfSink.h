@@ -7,6 +7,8 @@
 #include "LmGsDraw.h"
 #include "LmGsScene.h"
 
+#include <LM_Orrery/LM_OrreryExport.h>
+
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 
 #include <atomic>
@@ -15,6 +17,10 @@
 #include <vector>
 
 namespace LmGs {
+
+/// The primitives a page takes at most (16 million: its memory, a few gigabytes, and the
+/// minutes a viewer takes for it); past them its export fails. Lowered by tests.
+LM_ORRERY_EXPORT std::atomic<size_t>& pagePrimitiveLimit();
 
 /// A point of the page, in points from its top-left corner.
 struct PagePoint {
@@ -65,9 +71,9 @@ public:
     const std::atomic<bool>* cancel = nullptr;
 
     std::vector<PagePrim> prims;
-    /// More primitives than a page takes: the page cannot hold what the view shows.
+    /// More primitives than a page takes (pagePrimitiveLimit): the page cannot hold what the
+    /// view shows.
     bool overflow = false;
-    static constexpr size_t kMaxPrimitives = 16000000;
 
     /// Faces (triangles) that the page takes as vectors; past them, or when their splits pass
     /// kMaxFacePieces, the faces are left to the depth frame's picture (facesAsImage).

@@ -3,6 +3,7 @@
 #include "GsFixture.h"
 
 #include "../../../support/StalledPipeFile.h"
+#include "gs/LmGsPdfSink.h"
 
 #include <LM_Orrery/KvLmPdfExporter.h>
 
@@ -671,4 +672,45 @@ TEST_F(PdfPageTest, ThePageShowsTheFacesTheViewShows) {
         EXPECT_GE(d.inside, 1500);
         EXPECT_LE(d.differing, d.inside / 100);
     }
+}
+
+// A page that cannot hold what the view shows fails the export with its reason and writes no
+// page (the file that was there kept); faces past what vectors hold are the page's picture,
+// so a shaded page of the same scene holds it whole.
+TEST_F(PdfPageTest, APageThatCannotHoldTheViewFailsAndFacesTooManyForVectorsArePictured) {
+    addGrid(model, 40); // 3,200 triangles, 3,280 edges
+    KvLmGsViewPtr v = view.openObject(1);
+    v->setView(KvGePoint3d(0.2, 0.2, 10), KvGePoint3d(0.2, 0.2, 0), KvGeVector3d(0, 1, 0), 0.5,
+               0.5, 0);
+    struct Restore {
+        size_t was = LmGs::pagePrimitiveLimit().load();
+        ~Restore() { LmGs::pagePrimitiveLimit() = was; }
+    } restore;
+    LmGs::pagePrimitiveLimit() = 1000;
+    const QString pdf = m_dir.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+    }
+    KvLmPdfExportParams p;
+    p.setFilePath(toKv(pdf));
+    p.setZoomToExtents(false);
+    v->setRenderMode(1); // the edges: a shape each
+    EXPECT_EQ(KvLmPdfExporter::exportDatabase(db, p), KvLmResult::kWriteError);
+    EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("cannot hold"), std::string::npos);
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
+
+    // Shaded, the faces' pieces pass the limit too: they are the page's picture, all of them.
+    v->setRenderMode(3);
+    Pictures pics;
+    if (!pictures(false, pics))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const MaskDiff d = compareMasks(pics, covered);
+    EXPECT_GE(d.frameCount, 5000);
+    EXPECT_LE(d.differing, d.frameCount / 100);
 }
