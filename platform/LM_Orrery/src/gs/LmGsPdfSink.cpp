@@ -463,6 +463,15 @@ void PdfSink::triangle(const Attr& a, const MeshView& v, uint32_t t, bool solidC
 }
 
 void PdfSink::mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
+    // A mesh of more triangles than twice what vectors hold has more than they hold in front
+    // too: its faces go to the picture unseen.
+    if (m_mode >= 2 && v.tris && size_t(v.triangleCount) > 2 * maxVectorFaces && !facesAsImage) {
+        facesAsImage = true;
+        m_faces = {};
+    }
+    const bool edges = v.edges && (m_mode <= 2 || m_mode >= 5);
+    if ((facesAsImage || !v.tris || m_mode < 2) && !edges)
+        return;
     if (!project(m, v.pos, v.vertexCount))
         return;
     if (m_mode >= 2 && v.tris && !facesAsImage) {
@@ -477,7 +486,7 @@ void PdfSink::mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
             triangle(a, v, t, solidCut);
         }
     }
-    if (v.edges && (m_mode <= 2 || m_mode >= 5))
+    if (edges)
         segments(v.edges, v.edgeCount, v.vertexCount, m_mode >= 5 ? scaled(a.color, 0.45) : a.color,
                  a);
 }
