@@ -660,6 +660,12 @@ void KvLmRasterizer::finish() {
             if (!d.cancelled())
                 d.rasterBand(band);
         });
+    if (d.frame && d.frame->keepsOwners()) {
+        if (d.owners)
+            d.frame->setOwners(d.ownerIds, d.ownerDepth);
+        else
+            d.frame->setOwners({}, {});
+    }
     d.recycle();
 }
 

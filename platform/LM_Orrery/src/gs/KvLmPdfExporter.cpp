@@ -106,6 +106,7 @@ int32_t drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view,
         const int k = depthScaleFor(dev, w, h);
         depth.resize(w * k, h * k);
         depth.clear(background | 0xFF000000u);
+        depth.keepOwners(true);
         DrawRequest req(view, dev, w * k, h * k);
         req.camera = &c;
         req.pixelScale = k;

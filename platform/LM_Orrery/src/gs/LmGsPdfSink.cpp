@@ -338,6 +338,14 @@ bool PdfSink::visibleAt(const PagePoint& p, double z) const {
         return true;
     const double k = depthScale / m_scale;
     const int x = int(std::floor((p.x - m_ox) * k)), y = int(std::floor((p.y - m_oy) * k));
+    // Another solid's face seen here hides an edge of this one that is not in front of it, as
+    // the view's frames have it.
+    if (m_owner != 0) {
+        float faceDepth = 1.0f;
+        const uint32_t seen = depth->ownerAt(x, y, faceDepth);
+        if (seen != 0 && seen != m_owner && !(z * 0.5 + 0.5 < double(faceDepth) - 2e-6))
+            return false;
+    }
     // The faces the point lies on come within the depth their slope spans over a pixel or two.
     float lo = 1.0f, hi = 0.0f;
     for (int dy = -1; dy <= 1; ++dy) {
@@ -469,6 +477,8 @@ void PdfSink::mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
         facesAsImage = true;
         m_faces = {};
     }
+    // The solids are counted as the depth frame's walk counts their opaque faces.
+    m_owner = m_mode >= 2 && v.tris && v.triangleCount > 0 && a.opacity >= 1.0f ? ++m_owners : 0;
     const bool edges = v.edges && (m_mode <= 2 || m_mode >= 5);
     if ((facesAsImage || !v.tris || m_mode < 2) && !edges)
         return;
@@ -493,6 +503,7 @@ void PdfSink::mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
 
 void PdfSink::lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                     const uint32_t* idx, uint32_t segs) {
+    m_owner = 0;
     if (!project(m, pos, n))
         return;
     segments(idx, segs, n, a.color, a);
@@ -599,6 +610,7 @@ void PdfSink::segment(const Attr& a, Corner c0, Corner c1, uint32_t color) {
 
 void PdfSink::points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                      const uint32_t* colors, float size) {
+    m_owner = 0;
     if (!project(m, pos, n))
         return;
     // Clouds are thinned to keep the file reasonable.
@@ -620,6 +632,7 @@ void PdfSink::points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uin
 }
 
 void PdfSink::text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) {
+    m_owner = 0;
     float pts[9];
     for (int k = 0; k < 3; ++k) {
         pts[k] = float(run.origin[k]);

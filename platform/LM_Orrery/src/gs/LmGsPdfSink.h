@@ -143,6 +143,9 @@ private:
     std::vector<FacePiece> m_faces;
     size_t m_faceTriangles = 0;
     uint64_t m_meshes = 0;
+    /// The solid whose edges are drawn (its opaque faces counted as the depth frame counts its
+    /// faces' owners), 0 for what is not a solid's.
+    uint32_t m_owner = 0, m_owners = 0;
 
     const Camera& m_cam;
     double m_ox, m_oy, m_scale;

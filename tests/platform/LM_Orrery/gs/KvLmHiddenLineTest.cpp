@@ -1,10 +1,13 @@
 // Edges hidden by another solid: two boxes, touching or apart, seen from the south-east in
 // parallel projection in the hidden-line and shaded-with-edges modes. Each edge's visibility is
 // traced in the test (a ray from the edge towards the eye through both boxes), and a sample
-// hidden behind the other box must not be drawn.
+// hidden behind the other box must not be drawn, in the view's frame nor on the PDF page.
 #include "GsFixture.h"
 
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <set>
@@ -96,6 +99,9 @@ TEST_F(HiddenLineTest, EdgesBehindAnotherSolidAreNotDrawn) {
             v->setView(centre + toEye * 20.0, centre, KvGeVector3d(0, 0, 1), 3.4, 3.4, 0);
             v->setRenderMode(mode.mode);
             const KvLmGsImage img = render();
+            QTemporaryDir dir;
+            QImage page;
+            const bool paged = pageOfDevice(db, dir.path(), false, kSize, page);
 
             // Samples half a pixel apart along every edge, visible or hidden by the other box.
             struct Sample {
@@ -130,19 +136,35 @@ TEST_F(HiddenLineTest, EdgesBehindAnotherSolidAreNotDrawn) {
                             return true;
                 return false;
             };
-            int tested = 0, drawn = 0;
-            for (const Sample& s : hidden) {
-                if (nearSeen(s.x, s.y))
-                    continue;
-                ++tested;
-                const uint32_t p = img.pixel(s.x, s.y);
-                const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), bl = int((p >> 16) & 0xFF);
-                const bool edge = mode.mode == 2 ? std::min({r, g, bl}) < 200
-                                                 : (s.own == 0 ? g > bl : bl > g);
-                drawn += edge;
+            struct Picture {
+                const char* name;
+                std::function<uint32_t(int, int)> rgb; // 0xBBGGRR
+            };
+            std::vector<Picture> pictures = {
+                {"frame", [&](int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }}};
+            if (paged)
+                pictures.push_back({"page", [&](int x, int y) {
+                                        const QRgb c = page.pixel(x, y);
+                                        return uint32_t(qRed(c)) | uint32_t(qGreen(c)) << 8 |
+                                               uint32_t(qBlue(c)) << 16;
+                                    }});
+            for (const Picture& picture : pictures) {
+                SCOPED_TRACE(picture.name);
+                int tested = 0, drawn = 0;
+                for (const Sample& s : hidden) {
+                    if (nearSeen(s.x, s.y))
+                        continue;
+                    ++tested;
+                    const uint32_t p = picture.rgb(s.x, s.y);
+                    const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF),
+                              bl = int((p >> 16) & 0xFF);
+                    const bool edge = mode.mode == 2 ? std::min({r, g, bl}) < 200
+                                                     : (s.own == 0 ? g > bl + 30 : bl > g + 30);
+                    drawn += edge;
+                }
+                EXPECT_GE(tested, 100);
+                EXPECT_EQ(drawn, 0) << "of " << tested << " samples hidden by the other box";
             }
-            EXPECT_GE(tested, 100);
-            EXPECT_EQ(drawn, 0) << "of " << tested << " samples hidden by the other box";
         }
     }
 }

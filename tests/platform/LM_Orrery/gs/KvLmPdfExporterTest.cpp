@@ -93,27 +93,10 @@ protected:
     }
 
     bool pictures(bool zoomToExtents, Pictures& out) {
-        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-        if (pdftoppm.isEmpty())
+        if (!pageOfDevice(db, m_dir.path(), zoomToExtents, kSize, out.page))
             return false;
-        const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
-        KvLmPdfExportParams p;
-        p.setFilePath(toKv(pdf));
-        p.setZoomToExtents(zoomToExtents);
-        p.deviceNames().append(u"Window_1");
-        p.paperSizes().append(kSize * 25.4 / 72);
-        p.paperSizes().append(kSize * 25.4 / 72);
-        EXPECT_EQ(KvLmPdfExporter::exportDatabase(db, p), 0);
-        const QString png = m_dir.filePath(QStringLiteral("page"));
-        EXPECT_EQ(QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"),
-                                               QStringLiteral("72"), QStringLiteral("-singlefile"),
-                                               pdf, png}),
-                  0);
-        out.page = QImage(png + QStringLiteral(".png"));
         out.frame = render();
-        EXPECT_EQ(out.page.width(), kSize);
-        EXPECT_EQ(out.page.height(), kSize);
-        return !out.page.isNull() && out.page.width() == kSize && out.page.height() == kSize;
+        return true;
     }
 
     /// The view looks at the origin from `from`, z up, a field of `field` square.
