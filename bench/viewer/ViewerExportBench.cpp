@@ -362,8 +362,8 @@ struct Tetrahedra {
         dev->setupWindow(0, KvLmGsRect{0, 800, 1280, 0}, 0);
         KvLmGsViewPtr vp = view.openObject(1);
         vp->setRenderMode(4);
-        vp->setView(KvGePoint3d(2, -3, 2.5), KvGePoint3d(0.3, 0.3, 0.3), KvGeVector3d(0, 0, 1),
-                    1.6, 1.0, 0);
+        vp->setView(KvGePoint3d(2, -3, 2.5), KvGePoint3d(0.3, 0.3, 0.3), KvGeVector3d(0, 0, 1), 1.6,
+                    1.0, 0);
         dev->setActiveView(view);
         dev->setActive();
     }

@@ -565,8 +565,8 @@ uint64_t s_nextGuard = 0;
 std::atomic<int> s_guards{0};
 
 bool guardedKind(Kind k) {
-    return k == Kind::kDatabase || k == Kind::kModel || k == Kind::kBlock ||
-           k == Kind::kEntity || k == Kind::kGeometry;
+    return k == Kind::kDatabase || k == Kind::kModel || k == Kind::kBlock || k == Kind::kEntity ||
+           k == Kind::kGeometry;
 }
 } // namespace
 

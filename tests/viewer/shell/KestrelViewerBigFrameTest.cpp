@@ -15,12 +15,12 @@
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QTimer>
-#include <QElapsedTimer>
+#include <QTreeWidget>
 
 #include <vector>
 

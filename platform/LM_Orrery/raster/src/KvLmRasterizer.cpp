@@ -564,8 +564,8 @@ bool KvLmRasterizer::Impl::waitsForFaces(const Batch& b) {
     if (!s.depthTest || s.depthHidden || s.opacity < 1.0f ||
         (b.kind == Kind::kTriangles && !s.depthWrite))
         return false;
-    return !b.sides || (b.sideStyle.depthTest && !b.sideStyle.depthHidden &&
-                        b.sideStyle.opacity >= 1.0f);
+    return !b.sides ||
+           (b.sideStyle.depthTest && !b.sideStyle.depthHidden && b.sideStyle.opacity >= 1.0f);
 }
 
 void KvLmRasterizer::Impl::rasterBand(uint32_t band) {

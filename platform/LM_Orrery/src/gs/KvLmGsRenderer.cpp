@@ -536,14 +536,13 @@ private:
 void submitFrame(const std::shared_ptr<FrameJob>& job, const KvLmGsDevicePtr& dev) {
     if (job->frame.borrows) {
         const std::weak_ptr<FrameJob> weak = job;
-        job->guard =
-            std::make_unique<LmStore::ReadGuard>(dev->getDatabaseId().serial(), [weak] {
-                const std::shared_ptr<FrameJob> held = weak.lock();
-                if (!held || FrameThread::instance().onThread())
-                    return;
-                held->cancel = true;
-                FrameThread::instance().wait(*held);
-            });
+        job->guard = std::make_unique<LmStore::ReadGuard>(dev->getDatabaseId().serial(), [weak] {
+            const std::shared_ptr<FrameJob> held = weak.lock();
+            if (!held || FrameThread::instance().onThread())
+                return;
+            held->cancel = true;
+            FrameThread::instance().wait(*held);
+        });
     }
     FrameThread::instance().submit(job);
 }

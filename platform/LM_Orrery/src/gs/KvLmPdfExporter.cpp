@@ -69,9 +69,9 @@ int depthScaleFor(const KvLmGsDevicePtr& dev, int w, int h) {
 
 // Where a page cannot hold what its view shows: the export fails and says why.
 int32_t pageTooBig(size_t primitives) {
-    LmDetail::set(KvString::fromUtf8(
-        "the page cannot hold what the view shows: it needs more than " +
-        std::to_string(primitives) + " shapes (edges, lines, points and text)"));
+    LmDetail::set(
+        KvString::fromUtf8("the page cannot hold what the view shows: it needs more than " +
+                           std::to_string(primitives) + " shapes (edges, lines, points and text)"));
     return KvLmResult::kWriteError;
 }
 
@@ -138,8 +138,8 @@ int32_t drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view,
             for (size_t i = 0; i < size_t(depth.width()) * size_t(depth.height()); ++i)
                 px[i] = z[i] < 1.0f ? px[i] | 0xFF000000u : 0u;
         }
-        canvas.image(area.x, area.y, area.w, area.h, depth.color(), depth.width(),
-                     depth.height(), opaque);
+        canvas.image(area.x, area.y, area.w, area.h, depth.color(), depth.width(), depth.height(),
+                     opaque);
     }
     const bool fonts = canvas.fontsUsable();
     std::vector<double> xy;
@@ -286,9 +286,7 @@ public:
         }
     }
     // A page that cannot hold its view stops the writing too: no partial page is kept.
-    bool stopped() const override {
-        return m_params.cancelled() || m_failure != KvLmResult::kOk;
-    }
+    bool stopped() const override { return m_params.cancelled() || m_failure != KvLmResult::kOk; }
     int32_t failure() const { return m_failure; }
 
 private:

@@ -146,8 +146,9 @@ bool bspBackToFront(std::vector<BspPolygon>&& polygons, bool perspective, double
         }
         const int32_t index = int32_t(nodes.size());
         nodes.emplace_back();
-        (job.parent < 0 ? root : job.front ? nodes[job.parent].front : nodes[job.parent].back) =
-            index;
+        (job.parent < 0 ? root
+         : job.front    ? nodes[job.parent].front
+                        : nodes[job.parent].back) = index;
         Plane pl;
         if (chooseSplitter(pool, job.list, tolerance, pl) < 0) {
             // None has an area: nothing to order them by.

@@ -78,9 +78,9 @@ inline bool pageOfDevice(const KvLmDatabaseId& db, const QString& folder, bool z
     p.paperSizes().append(size * 25.4 / 72);
     EXPECT_EQ(KvLmPdfExporter::exportDatabase(db, p), 0);
     const QString png = QDir(folder).filePath(QStringLiteral("page"));
-    EXPECT_EQ(QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"),
-                                           QStringLiteral("72"), QStringLiteral("-singlefile"),
-                                           pdf, png}),
+    EXPECT_EQ(QProcess::execute(pdftoppm,
+                                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                 QStringLiteral("-singlefile"), pdf, png}),
               0);
     page = QImage(png + QStringLiteral(".png"));
     EXPECT_EQ(page.width(), size);

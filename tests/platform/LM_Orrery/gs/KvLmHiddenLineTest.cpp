@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <functional>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>

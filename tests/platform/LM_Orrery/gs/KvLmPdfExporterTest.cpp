@@ -536,10 +536,10 @@ void addColouredBox(const KvLmModelId& model, const KvGePoint3d& lo, const KvGeP
     std::vector<KvGePoint3d> v;
     for (int i = 0; i < 8; ++i)
         v.emplace_back((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-    addColouredShell(model, v,
-                     {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2},
-                      {1, 3, 7, 5}},
-                     first);
+    addColouredShell(
+        model, v,
+        {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}},
+        first);
 }
 
 // A hexagonal tube about the z axis from z0 to z1 without caps (its inside seen from above).
@@ -663,8 +663,8 @@ TEST_F(PdfPageTest, ThePageShowsTheFacesTheViewShows) {
 TEST_F(PdfPageTest, APageThatCannotHoldTheViewFailsAndFacesTooManyForVectorsArePictured) {
     addGrid(model, 40); // 3,200 triangles, 3,280 edges
     KvLmGsViewPtr v = view.openObject(1);
-    v->setView(KvGePoint3d(0.2, 0.2, 10), KvGePoint3d(0.2, 0.2, 0), KvGeVector3d(0, 1, 0), 0.5,
-               0.5, 0);
+    v->setView(KvGePoint3d(0.2, 0.2, 10), KvGePoint3d(0.2, 0.2, 0), KvGeVector3d(0, 1, 0), 0.5, 0.5,
+               0);
     struct Restore {
         size_t was = LmGs::pagePrimitiveLimit().load();
         ~Restore() { LmGs::pagePrimitiveLimit() = was; }
