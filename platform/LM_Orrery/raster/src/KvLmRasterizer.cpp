@@ -571,6 +571,11 @@ bool KvLmRasterizer::Impl::waitsForFaces(const Batch& b) {
 void KvLmRasterizer::Impl::rasterBand(uint32_t band) {
     const int y0 = int(band) * kBandHeight;
     const int y1 = std::min(height, y0 + kBandHeight);
+    if (owners) {
+        const size_t from = size_t(y0) * size_t(width), to = size_t(y1) * size_t(width);
+        std::fill(ownerIds.begin() + from, ownerIds.begin() + to, 0u);
+        std::fill(ownerDepth.begin() + from, ownerDepth.begin() + to, 1.0f);
+    }
     auto draw = [&](const Batch& b, Stage stage) {
         if (b.kind == Kind::kPoints && b.pointChunks) {
             if (stage != Stage::kFaces)

@@ -399,9 +399,10 @@ struct KvLmRasterizer::Impl {
         if (firstOwner == 0) {
             firstOwner = owner;
         } else if (owner != firstOwner) {
+            // (Each band clears its rows as it starts.)
             owners = true;
-            ownerIds.assign(size_t(width) * size_t(height), 0u);
-            ownerDepth.assign(size_t(width) * size_t(height), 1.0f);
+            ownerIds.resize(size_t(width) * size_t(height));
+            ownerDepth.resize(size_t(width) * size_t(height));
         }
     }
     /// Whether a face of another owner hides a line of `owner` at pixel i, at depth z without
