@@ -107,6 +107,7 @@ PdfSink::PdfSink(const Camera& cam, double ox, double oy, double scale, int mode
     , m_mode(mode) {}
 
 bool PdfSink::sort() {
+    flushSharedEdges();
     // The faces first, in the order of their BSP tree; a page that cannot take their pieces
     // shows them as the depth frame's picture.
     const size_t n = prims.size();
@@ -340,10 +341,12 @@ bool PdfSink::visibleAt(const PagePoint& p, double z) const {
     const int x = int(std::floor((p.x - m_ox) * k)), y = int(std::floor((p.y - m_oy) * k));
     // Another solid's face seen here hides an edge of this one that is not in front of it, as
     // the view's frames have it.
-    if (m_owner != 0) {
+    if (!m_edgeOwners.empty()) {
         float faceDepth = 1.0f;
         const uint32_t seen = depth->ownerAt(x, y, faceDepth);
-        if (seen != 0 && seen != m_owner && !(z * 0.5 + 0.5 < double(faceDepth) - 2e-6))
+        if (seen != 0 &&
+            std::find(m_edgeOwners.begin(), m_edgeOwners.end(), seen) == m_edgeOwners.end() &&
+            !(z * 0.5 + 0.5 < double(faceDepth) - 2e-6))
             return false;
     }
     // The faces the point lies on come within the depth their slope spans over a pixel or two.
@@ -521,10 +524,58 @@ void PdfSink::segments(const uint32_t* idx, uint32_t segs, uint32_t n, uint32_t 
     }
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    m_edgeOwners.clear();
+    if (m_owner != 0)
+        m_edgeOwners.push_back(m_owner);
     for (size_t s = 0; s < ends.size() && room(); ++s) {
         const uint32_t p0 = uint32_t(ends[s] >> 32), p1 = uint32_t(ends[s]);
-        segment(a, m_corner[p0], m_corner[p1], color);
+        if (!share(a, m_corner[p0], m_corner[p1], color))
+            segment(a, m_corner[p0], m_corner[p1], color);
     }
+    m_edgeOwners.clear();
+}
+
+bool PdfSink::EdgeKey::operator==(const EdgeKey& o) const {
+    return std::equal(w, w + 6, o.w) && color == o.color && width == o.width &&
+           opacity == o.opacity;
+}
+
+size_t PdfSink::EdgeKeyHash::operator()(const EdgeKey& k) const {
+    size_t h = std::hash<uint32_t>()(k.color);
+    for (const double v : k.w)
+        h = h * 1000003u ^ std::hash<double>()(v);
+    return h ^ std::hash<float>()(k.width) * 31u ^ std::hash<float>()(k.opacity);
+}
+
+bool PdfSink::share(const Attr& a, const Corner& c0, const Corner& c1, uint32_t color) {
+    if (m_owner == 0 || !depth || m_shared.size() >= kMaxSharedEdges)
+        return false;
+    EdgeKey key;
+    const bool swap = std::lexicographical_compare(c1.w, c1.w + 3, c0.w, c0.w + 3);
+    const Corner& first = swap ? c1 : c0;
+    const Corner& second = swap ? c0 : c1;
+    std::copy(first.w, first.w + 3, key.w);
+    std::copy(second.w, second.w + 3, key.w + 3);
+    key.color = color, key.width = a.lineWidth, key.opacity = a.opacity;
+    const auto [at, fresh] = m_sharedIndex.try_emplace(key, uint32_t(m_shared.size()));
+    if (fresh)
+        m_shared.push_back(SharedEdge{first, second, color, a, {}});
+    std::vector<uint32_t>& owners = m_shared[at->second].owners;
+    if (owners.empty() || owners.back() != m_owner)
+        owners.push_back(m_owner);
+    return true;
+}
+
+void PdfSink::flushSharedEdges() {
+    for (SharedEdge& e : m_shared) {
+        if (!room())
+            break;
+        m_edgeOwners = std::move(e.owners);
+        segment(e.attr, e.c0, e.c1, e.color);
+    }
+    m_edgeOwners.clear();
+    m_shared = {};
+    m_sharedIndex = {};
 }
 
 void PdfSink::segment(const Attr& a, Corner c0, Corner c1, uint32_t color) {

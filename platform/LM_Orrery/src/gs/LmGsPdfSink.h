@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace LmGs {
@@ -144,8 +145,35 @@ private:
     size_t m_faceTriangles = 0;
     uint64_t m_meshes = 0;
     /// The solid whose edges are drawn (its opaque faces counted as the depth frame counts its
-    /// faces' owners), 0 for what is not a solid's.
+    /// faces' owners), 0 for what is not a solid's; and the solids whose edge is tested (the
+    /// edge shows where the face seen is one of theirs, or is behind it).
     uint32_t m_owner = 0, m_owners = 0;
+    std::vector<uint32_t> m_edgeOwners;
+
+    /// Solids' edges that lie on each other (coincident solids, solids sharing an edge): one
+    /// edge with the solids it belongs to, its visible parts found once (flushSharedEdges).
+    struct SharedEdge {
+        Corner c0, c1;
+        uint32_t color = 0;
+        Attr attr;
+        std::vector<uint32_t> owners;
+    };
+    struct EdgeKey {
+        double w[6];
+        uint32_t color;
+        float width, opacity;
+        bool operator==(const EdgeKey& o) const;
+    };
+    struct EdgeKeyHash {
+        size_t operator()(const EdgeKey& k) const;
+    };
+    std::vector<SharedEdge> m_shared;
+    std::unordered_map<EdgeKey, uint32_t, EdgeKeyHash> m_sharedIndex;
+    /// Edges kept for that at most (past them they are drawn as they come).
+    static constexpr size_t kMaxSharedEdges = 1u << 20;
+    /// Keeps a solid's edge for flushSharedEdges; false when it is drawn as it comes.
+    bool share(const Attr& a, const Corner& c0, const Corner& c1, uint32_t color);
+    void flushSharedEdges();
 
     const Camera& m_cam;
     double m_ox, m_oy, m_scale;
