@@ -18,6 +18,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace LmGs;
 
@@ -138,8 +139,29 @@ int32_t drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view,
             for (size_t i = 0; i < size_t(depth.width()) * size_t(depth.height()); ++i)
                 px[i] = z[i] < 1.0f ? px[i] | 0xFF000000u : 0u;
         }
-        canvas.image(area.x, area.y, area.w, area.h, depth.color(), depth.width(), depth.height(),
-                     opaque);
+        // Only the part the faces cover: the rest is the page's background already.
+        const int dw = depth.width(), dh = depth.height();
+        const uint32_t clear = opaque ? background | 0xFF000000u : 0u;
+        int x0 = dw, x1 = -1, y0 = dh, y1 = -1;
+        for (int y = 0; y < dh; ++y) {
+            const uint32_t* row = depth.color() + size_t(y) * size_t(dw);
+            for (int x = 0; x < dw; ++x) {
+                if (row[x] != clear) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+            }
+        }
+        if (x1 >= x0) {
+            const int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+            std::vector<uint32_t> part(size_t(cw) * size_t(ch));
+            for (int y = 0; y < ch; ++y)
+                std::copy_n(depth.color() + size_t(y0 + y) * size_t(dw) + size_t(x0), cw,
+                            part.data() + size_t(y) * size_t(cw));
+            const double sx = area.w / dw, sy = area.h / dh;
+            canvas.image(area.x + x0 * sx, area.y + y0 * sy, cw * sx, ch * sy, part.data(), cw, ch,
+                         opaque);
+        }
     }
     const bool fonts = canvas.fontsUsable();
     std::vector<double> xy;
