@@ -257,10 +257,13 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
         const float w[3] = {float(e0) * inv, float(e1) * inv, float(e2) * inv};
         const float wz = w[0] * v0.z + w[1] * v1.z + w[2] * v2.z;
         float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
+        float seen = wz; // the depth of what the pixel shows, without the biases
         if (capped && wz < capped->capFront[size_t(y - capped->capRow) * width + x]) {
             float cut;
-            if (capDepth(b, x, y, cut))
+            if (capDepth(b, x, y, cut)) {
                 z = std::min(z, cut);
+                seen = std::min(seen, cut);
+            }
         }
         // The depth test first: hidden pixels need no colour.
         if (s.depthTest && (z < depth[size_t(y) * width + x]) == s.depthHidden)
@@ -282,7 +285,7 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
         if (owning) {
             const size_t i = size_t(y) * width + x;
             ownerIds[i] = s.owner;
-            ownerDepth[i] = s.owner ? wz : z;
+            ownerDepth[i] = s.owner ? seen : z;
         }
         plot(s, x, y, z, c & 0x00ffffffu, alpha, sub);
     });
