@@ -4,6 +4,8 @@
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/LM_Orrery.h>
 
+#include <BK_Root/KvMessageSink.h>
+
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,14 @@ void printWarning(std::FILE* log, const std::string& path, const KvString& text)
                  text.toUtf8().c_str());
 }
 
+// "PROGRAM: PATH: TEXT (result N): DETAIL", the detail only when there is one.
+void printFailure(std::FILE* log, const std::string& path, const KvLmError& e) {
+    const KvString& detail = e.detail();
+    std::fprintf(log, "%s: %s: %s (result %d)%s%s\n", programName().c_str(), path.c_str(),
+                 kvLmGetResultCodeDescription(e.code()).toUtf8().c_str(), e.code(),
+                 detail.isEmpty() ? "" : ": ", detail.toUtf8().c_str());
+}
+
 // Where the warnings of the import that runs go, and the file they are about.
 std::FILE* s_warningLog = nullptr;
 const std::string* s_warningPath = nullptr;
@@ -46,14 +56,20 @@ void printImportWarning(KvLmFilerFeedbackForWarning& warning) {
         printWarning(s_warningLog, *s_warningPath, warning.getDisplayString());
 }
 
-// Scene streams are read; every other file is imported with the parameters of its family as
-// the toolkit's format table gives it, its warnings printed to `log`.
-KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree, std::FILE* log) {
-    KvLmFactoryId f = kvLmGetFactory();
-    const KvLmImportFormatRow* row = KvLmFactoryId::importFormatOf(suffixOf(path));
-    const int32_t family = row ? row->family : -1;
-    if (family == KvLmImportFormat::kStream)
-        return f.readFile(toKv(path), false, false, &result);
+// A scene stream is read, its failure and corrections printed to `log`.
+KvLmDatabaseId read(const std::string& path, std::FILE* log) {
+    int32_t result = 0;
+    const KvLmDatabaseId id = kvLmGetFactory().readFile(toKv(path), false, false, &result);
+    if (id.isNull())
+        printFailure(log, path, KvLmError::withDetail(result, kvLmGetLastResultDetail()));
+    for (const KvString& w : kvLmGetLastResultWarnings())
+        printWarning(log, path, w);
+    return id;
+}
+
+// Every other file is imported with the parameters of its family as the toolkit's format
+// table gives it, its warnings printed to `log`; a failure throws.
+KvLmDatabaseId import(const std::string& path, int32_t family, bool tree, std::FILE* log) {
     KvLmBaseImportParams base;
     KvLmStlImportParams stl;
     KvLmObjImportParams obj;
@@ -75,7 +91,7 @@ KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree, std::FI
         }
         ~WarningsTo() { s_warningLog = nullptr, s_warningPath = nullptr; }
     } warningsTo(log, path);
-    return f.importFile(*params, &result);
+    return kvLmGetFactory().importFile(*params).id;
 }
 
 struct Counts {
@@ -180,25 +196,18 @@ void setProgramName(const std::string& name) {
 }
 
 KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree) {
-    int32_t result = 0;
-    KvLmDatabaseId id;
-    const char* program = programName().c_str();
+    const KvLmImportFormatRow* row = KvLmFactoryId::importFormatOf(suffixOf(path));
+    const int32_t family = row ? row->family : -1;
+    if (family == KvLmImportFormat::kStream)
+        return read(path, log);
     try {
-        id = open(path, result, tree, log);
+        return import(path, family, tree, log);
+    } catch (const KvLmError& e) {
+        printFailure(log, path, e);
     } catch (const std::exception& e) {
-        std::fprintf(log, "%s: %s: %s\n", program, path.c_str(), e.what());
-        return KvLmDatabaseId();
+        std::fprintf(log, "%s: %s: %s\n", programName().c_str(), path.c_str(), e.what());
     }
-    if (id.isNull()) {
-        const KvString detail = kvLmGetLastResultDetail();
-        std::fprintf(log, "%s: %s: %s (result %d)%s%s\n", program, path.c_str(),
-                     kvLmGetResultCodeDescription(result).toUtf8().c_str(), result,
-                     detail.isEmpty() ? "" : ": ", detail.toUtf8().c_str());
-    }
-    // (A scene stream is read, not imported: the reader's warnings are asked for after it.)
-    for (const KvString& w : kvLmGetLastResultWarnings())
-        printWarning(log, path, w);
-    return id;
+    return KvLmDatabaseId();
 }
 
 int info(const std::string& path, std::FILE* out, std::FILE* log) {
@@ -332,6 +341,8 @@ int pdfCommand(const std::vector<std::string>& args, std::FILE* err) {
 } // namespace
 
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    // What the platform tells (text left out of a picture, ...) goes to the run's error stream.
+    const KvMessageSinkScope messages(kvStreamMessageSink(programName(), err));
     const std::string cmd = args.empty() ? std::string() : args[0];
     const size_t n = args.size();
     const bool treeConvert = cmd == "convert" && n == 4 && args[1] == "--tree";

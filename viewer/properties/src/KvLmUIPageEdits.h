@@ -99,7 +99,7 @@ using Written = std::optional<int32_t>;
 /// null id or an object that does not open; a toolkit error ends the edit.
 template <class Id, class Edit>
 void editObject(Panel& panel, const Id& id, Edit edit, bool regen = false) {
-    try {
+    panel.guarded([&] {
         if (id.isNull())
             return;
         auto object = id.openObject(1);
@@ -111,8 +111,7 @@ void editObject(Panel& panel, const Id& id, Edit edit, bool regen = false) {
         if (regen)
             emit panel.regenViewer();
         emit panel.updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 /// A setting of the object `id` names written through `set` when `get` answers another value;

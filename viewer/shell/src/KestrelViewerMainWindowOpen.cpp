@@ -254,7 +254,7 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
 
         m_loadStatistics.reset();
         const KvViewerFormat* format = kvViewerFormatOf(s);
-        m_loadStatistics.setSourceKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
+        m_loadStatistics.setSourceKind(format ? format->loadKind : KvViewerLoadKind::kImport);
         params->setProfiling(&m_loadStatistics);
 
         if (m_revisionTask) {
@@ -268,7 +268,7 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
         }
         if (KvqRevTab* tab = revisionTab())
             tab->setRevisionController(nullptr);
-        if (m_loadStatistics.sourceKind() == 5) {
+        if (m_loadStatistics.sourceKind() == KvViewerLoadKind::kRevisionStorage) {
             bool opened = false;
             try {
                 opened = openRevisionStorage(m_reader, path, params);
