@@ -57,8 +57,9 @@ std::optional<int64_t> appliedTruncated(Panel& panel, const KvLmQPushButton* but
 /// A lineweight 0 to 255.
 std::optional<uint8_t> appliedLineweight(Panel& panel, const KvLmQPushButton* button);
 
-/// The number in line edit `index` of an apply button's row (any text, changed or not); a text
-/// that is not a finite number shows the stored value again and gives none.
+/// The number in line edit `index` of an apply button's row (any text, changed or not): the
+/// stored value itself while the row shows its text; a text that is not a finite number shows
+/// the stored value again and gives none.
 std::optional<double> appliedNumber(QObject* button, int index, double stored);
 
 /// Keeps a dialog row's value as loaded with its apply button (none for a read-only row).
