@@ -457,8 +457,9 @@ void KvLmUIOrreryObjectProperties::showViewLayers() {
         }
         if (written)
             emit updateViewer();
-    } catch (const KvLmError&) {
+    } catch (const KvLmError& e) {
         m_subGeometryIndices.clear();
+        reportProblem(toQString(e.description()));
     }
 }
 

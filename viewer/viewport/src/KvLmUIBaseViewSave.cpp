@@ -97,7 +97,7 @@ bool KvLmUIBaseView::writeStream(const QString& fileName) {
     try {
         result = db->writeFile(toKvString(fileName), KvLmStreamOptions{2, 2});
         if (result != 0)
-            reason = kvLmGetResultCodeDescription(result);
+            reason = KvLmError::withDetail(result, kvLmGetLastResultDetail()).description();
     } catch (const KvLmError& e) {
         result = e.code() ? e.code() : KvLmResult::kWriteError;
         reason = e.description();
