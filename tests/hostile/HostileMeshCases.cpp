@@ -176,16 +176,17 @@ std::string objOfParts(const std::string& path, const char* key, int parts) {
 }
 
 // What the importer does not keep, one line of each, with a library whose Kd lines are a grey
-// (one value, kept), two values (refused) and 2 (clamped).
+// (one value, kept), two values (refused) and 2 (clamped); a coloured vertex, a line and a point
+// are kept.
 std::string objOfUnkeptLines(const std::string& dir) {
     writeText(dir + "/notes.mtl",
               "newmtl grey\nKd 0.5\nnewmtl two\nKd 1 0\nnewmtl hot\nKd 2 0 0\n");
     writeText(dir + "/notes.obj", "mtllib notes.mtl\n" // 1
                                   "v 0 0 0\nv 1 0 0\n" // 2-3
-                                  "v 0 1 0 1 0 0\n"    // 4: a colour after x, y, z
+                                  "v 0 1 0 1 0 0\n"    // 4: a colour after x, y, z, kept
                                   "vt 0 0\n"           // 5
-                                  "l 1 2\n"            // 6
-                                  "p 3\n"              // 7
+                                  "l 1 2\n"            // 6: a polyline
+                                  "p 3\n"              // 7: a point
                                   "curv 0 1 1 2\n"     // 8
                                   "frobnicate 1\n"     // 9
                                   "usemtl grey\n"      // 10
@@ -239,17 +240,15 @@ HOSTILE_CASES(meshParts)
           {"warning: Material library \"notes.mtl\": line 4: the colour Kd is not one or three "
            "finite numbers and was not kept\n",
            "warning: Material library \"notes.mtl\": line 6: a Kd value outside 0-1 was clamped\n",
-           "warning: OBJ: 3 lines hold points, lines, curves or surfaces, which are not kept, the "
-           "first line 6 (\"l\")\n",
+           "warning: OBJ: line 8 holds a \"curv\" statement: curves and surfaces are not kept\n",
            "warning: OBJ: line 9 holds the unknown statement \"frobnicate\", which was passed "
            "over\n",
-           "warning: OBJ: line 4 has values after x, y and z (a weight or a colour), which are not "
-           "kept (\"v\")\n",
            "warning: OBJ: line 11 has a texture index out of range (texture coordinates are not "
            "kept; \"f\")\n",
            "warning: OBJ: line 12 uses the material \"nowhere\", which no material library "
            "defines: its faces keep the default colour\n",
-           "triangles: 2\n"}},
+           "triangles: 2\n", "  Polyline: 1\n", "  PointCloud: 1\n"},
+          {"values after x, y and z"}},
          {"kvload",
           {"{file}"},
           0,
