@@ -152,6 +152,39 @@ HOSTILE_CASES(meshes)
           {"warning"}},
          {"kvload", {"{file}"}, 0, {"tab: long.stl\n"}, {"message:"}},
      }},
+    {"an ASCII STL with a byte-order mark and keywords in capitals",
+     [](const std::string& dir) {
+         writeText(dir + "/caps.stl", "\xEF\xBB\xBFSOLID caps\nFACET NORMAL 0 0 1\nOUTER LOOP\n"
+                                      "VERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nENDLOOP\n"
+                                      "ENDFACET\nENDSOLID caps\n");
+         return dir + "/caps.stl";
+     },
+     {
+         {"lmtool",
+          {"info", "{file}"},
+          0,
+          {"entities: 1\n", "triangles: 1\n", "extents: (0, 0, 0) - (1, 1, 0)\n"},
+          {"warning"}},
+         {"kvload", {"{file}"}, 0, {"tab: caps.stl\n"}, {"message:"}},
+     }},
+    {"an ASCII STL of one solid without facets",
+     [](const std::string& dir) {
+         writeText(dir + "/empty.stl", "solid nothing\nendsolid nothing\n");
+         return dir + "/empty.stl";
+     },
+     {
+         {"lmtool",
+          {"info", "{file}"},
+          1,
+          {"lmtool: {file}: ", "STL: the file holds no triangles: nothing to draw"},
+          {"warning", "\ntriangles: "}},
+         {"kvload",
+          {"{file}"},
+          0,
+          {"message: Error: Importing of file \"{file}\" was failed",
+           "STL: the file holds no triangles: nothing to draw"},
+          {"tab: "}},
+     }},
     {"an ASCII STL with a 10 MB number past the float range",
      [](const std::string& dir) {
          return asciiStl(dir + "/huge.stl", "1" + std::string(size_t(10) << 20, '0'));
@@ -231,6 +264,52 @@ HOSTILE_CASES(meshParts)
            "out.\n"},
           {"Collision 10001\t"}},
      }},
+    {"an OBJ of the forms exporters write: v//, v/vt/, a continued line, capitals, a mark",
+     [](const std::string& dir) {
+         writeText(dir + "/forms.obj", "\xEF\xBB\xBFV 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\n"
+                                       "f 1// 2// 3//\nF 2/1/ 4/1/ \\\n 3/1/\n");
+         return dir + "/forms.obj";
+     },
+     {{"lmtool",
+       {"info", "{file}"},
+       0,
+       {"triangles: 2\n", "extents: (0, 0, 0) - (1, 1, 0)\n"},
+       {"warning"}},
+      {"kvload", {"{file}"}, 0, {"tab: forms.obj\n"}, {"message:"}}}},
+    {"an OBJ of coloured points only",
+     [](const std::string& dir) {
+         writeText(dir + "/points.obj", "v 0 0 0 1 0 0\nv 1 2 3 0 1 0\nv 4 5 6 0 0 1\n");
+         return dir + "/points.obj";
+     },
+     {{"lmtool",
+       {"info", "{file}"},
+       0,
+       {"points: 3\n", "  PointCloud: 3 points, point size 1\n",
+        "    first: (0, 0, 0) colour 255 0 0\n", "    last: (4, 5, 6) colour 0 0 255\n"},
+       {"warning"}},
+      {"kvload", {"{file}"}, 0, {"tab: points.obj\n"}, {"message:"}}}},
+    {"an OBJ of one face and a malformed one is read with a warning",
+     [](const std::string& dir) {
+         writeText(dir + "/one.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2\n");
+         return dir + "/one.obj";
+     },
+     {{"lmtool",
+       {"info", "{file}"},
+       0,
+       {"warning: OBJ: line 5: the \"f\" element has too few vertices (a face needs 3, a line 2, "
+        "points 1) and was left out\n",
+        "triangles: 1\n"}},
+      {"kvload",
+       {"{file}"},
+       0,
+       {"message: The file \"{file}\" was opened with warnings:\n", "tab: one.obj\n"},
+       {"Error"}}}},
+    {"an OBJ whose every face is malformed is refused with the first reason",
+     [](const std::string& dir) {
+         writeText(dir + "/none.obj", "v 0 0 0\nv 1 0 0\nf 1 2 7\nf 1 x 2\n");
+         return dir + "/none.obj";
+     },
+     meshRefusedRuns("OBJ: nothing to draw: face index out of range at line 3")},
     {"OBJ content that is not kept is told, line by line",
      [](const std::string& dir) { return objOfUnkeptLines(dir); },
      {

@@ -147,6 +147,8 @@ inline uint64_t weldKeyHash(const WeldKey& k) {
 constexpr size_t kWeldAhead = 16;
 /// Vertices of fewer than this many are welded on one thread.
 constexpr size_t kWeldAlone = size_t(1) << 16;
+/// Lists of a weld from this size on take a big block.
+constexpr size_t kWeldBigLists = size_t(1) << 20;
 /// A larger weld on several threads: the vertices of each slice are sorted into buckets by the
 /// top bits of their hash, each bucket welded on its own in a table that stays in cache.
 constexpr unsigned kWeldBucketBits = 4;
@@ -204,17 +206,21 @@ size_t weldVertices(std::vector<float>& xyz, std::vector<int32_t>& faces,
     while (indexBits < 32 && (uint64_t(1) << indexBits) <= n)
         ++indexBits;
     const unsigned threads = n < kWeldAlone ? 1u : importThreads();
-    // The lists of a weld in one big block: pages an import's lists gave back (resident
-    // already), or huge ones.
+    // The lists of a weld in one block, a big one when they are large: pages an import's lists
+    // gave back (resident already) or made resident at once.
     std::vector<uint32_t, KvLmBigAllocator<uint32_t>> block;
+    auto room = [&](size_t words) {
+        if (words * sizeof(uint32_t) >= kWeldBigLists)
+            block.reserve(std::max(words, kKvLmBigBlock / sizeof(uint32_t)));
+        makeResidentOnThreads(block.data(), words * sizeof(uint32_t));
+        block.resize(words);
+    };
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> found(threads > 1 ? kWeldBuckets : 1);
     if (threads == 1) {
         // One table, the vertices in file order, the slots of those ahead fetched while one is
         // looked up.
         const unsigned slotBits = weldSlotBits(n);
-        block.reserve(std::max(size_t(1) << slotBits, kKvLmBigBlock / sizeof(uint32_t)));
-        makeResidentOnThreads(block.data(), (size_t(1) << slotBits) * sizeof(uint32_t));
-        block.resize(size_t(1) << slotBits);
+        room(size_t(1) << slotBits);
         std::fill(block.begin(), block.end(), 0u);
         uint32_t ahead[kWeldAhead];
         for (size_t i = 0; i < std::min(n, kWeldAhead); ++i)
@@ -255,9 +261,7 @@ size_t weldVertices(std::vector<float>& xyz, std::vector<int32_t>& faces,
         start[kWeldBuckets] = running;
         // [indices][hash bits][tables]
         const size_t tables = 2 * n;
-        block.reserve(std::max(tables + tableAt[kWeldBuckets], kKvLmBigBlock / sizeof(uint32_t)));
-        makeResidentOnThreads(block.data(), (tables + tableAt[kWeldBuckets]) * sizeof(uint32_t));
-        block.resize(tables + tableAt[kWeldBuckets]);
+        room(tables + tableAt[kWeldBuckets]);
         uint32_t* const index = block.data();
         uint32_t* const bits = block.data() + n;
         runTasks(slices, threads, [&](size_t s, unsigned) {
