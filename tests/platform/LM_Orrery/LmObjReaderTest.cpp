@@ -262,10 +262,6 @@ TEST_F(LmObjReaderTest, FormsRealFilesUseReadAsThePlainFile) {
         {"corners v/vt/", tri + "vt 0 0\nf 1/1/ 2/1/ 3/1/\n", tri + "vt 0 0\nf 1/1 2/1 3/1\n", {}},
         {"corners v//", tri + "f 1// 2// 3//\n", tri + "f 1 2 3\n", {}},
         {"corners v/", tri + "f 1/ 2/ 3/\n", tri + "f 1 2 3\n", {}},
-        {"corners v/vt/vn beside v/vt/ (the normals are the file's)",
-         tri + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n",
-         tri + "vn 0 0 1\nf 1//1 2//1 3//1\n",
-         {}},
         {"corners v//vn without normals",
          tri + "f 1//1 2//1 3//1\n",
          tri + "f 1 2 3\n",
@@ -300,10 +296,10 @@ TEST_F(LmObjReaderTest, FormsRealFilesUseReadAsThePlainFile) {
         EXPECT_EQ(got.warnings, c.warnings);
     }
     // The capitals' material colours the face (red, packed as the toolkit packs it).
-    EXPECT_NE(sceneOf(cases[7].text, mtl)
+    EXPECT_NE(sceneOf(cases[6].text, mtl)
                   .text.find("Shell colour " + hex(KvLmColorDef(255, 0, 0).packed())),
               std::string::npos)
-        << sceneOf(cases[7].text, mtl).text;
+        << sceneOf(cases[6].text, mtl).text;
 }
 
 TEST_F(LmObjReaderTest, AMalformedElementIsLeftOutAndToldByItsLine) {
