@@ -1639,6 +1639,82 @@ bool ObjBuilder::replay(const std::vector<ObjChunk>& parsed, const std::vector<s
 
 namespace {
 
+/// The warnings of the notes that read the same in every file, in the order they are told: what
+/// was left out first, then what was not kept as written (one line; many lines).
+struct ObjTold {
+    ObjNotes::Kind kind;
+    const char16_t* one;
+    const char16_t* many;
+};
+const ObjTold kObjTold[] = {
+    {ObjNotes::kBadVertex, u"OBJ: line %llu: the vertex is not three numbers and was left out",
+     u"OBJ: %llu vertices are not three numbers and were left out, the first line %llu"},
+    {ObjNotes::kVertexRange,
+     u"OBJ: line %llu: a vertex coordinate is not finite or lies outside the float range: "
+     u"the vertex was left out",
+     u"OBJ: %llu vertices have coordinates that are not finite or lie outside the float "
+     u"range and were left out, the first line %llu"},
+    {ObjNotes::kBadNormal, u"OBJ: line %llu: the normal is not three numbers and was left out",
+     u"OBJ: %llu normals are not three numbers and were left out, the first line %llu"},
+    {ObjNotes::kNormalRange,
+     u"OBJ: line %llu: the normal is not finite or lies outside the float range and was left "
+     u"out",
+     u"OBJ: %llu normals are not finite or lie outside the float range and were left out, "
+     u"the first line %llu"},
+    {ObjNotes::kZeroNormal, u"OBJ: line %llu: the normal has length 0 and was left out",
+     u"OBJ: %llu normals have length 0 and were left out, the first line %llu"},
+    {ObjNotes::kBadTexture,
+     u"OBJ: line %llu: the texture coordinate is not one to three numbers and was left out",
+     u"OBJ: %llu texture coordinates are not one to three numbers and were left out, the "
+     u"first line %llu"},
+    {ObjNotes::kBadIndex,
+     u"OBJ: line %llu: the \"%s\" element has an index that is not a number and was left "
+     u"out",
+     u"OBJ: %llu elements have indices that are not numbers and were left out, the first "
+     u"line %llu (\"%s\")"},
+    {ObjNotes::kFewCorners,
+     u"OBJ: line %llu: the \"%s\" element has too few vertices (a face needs 3, a line 2, "
+     u"points 1) and was left out",
+     u"OBJ: %llu elements have too few vertices (a face needs 3, a line 2, points 1) and "
+     u"were left out, the first line %llu (\"%s\")"},
+    {ObjNotes::kIndexRange,
+     u"OBJ: line %llu: the \"%s\" element names a vertex that is not there (index 0 or out "
+     u"of range) and was left out",
+     u"OBJ: %llu elements name vertices that are not there (index 0 or out of range) and "
+     u"were left out, the first line %llu (\"%s\")"},
+    {ObjNotes::kUsesLeftOut,
+     u"OBJ: line %llu: the \"%s\" element uses a vertex that was left out, and was left out "
+     u"too",
+     u"OBJ: %llu elements use vertices that were left out, and were left out too, the first "
+     u"line %llu (\"%s\")"},
+    {ObjNotes::kNormalGone,
+     u"OBJ: line %llu: a normal index names no normal (%s): its corner has none",
+     u"OBJ: %llu lines have normal indices that name no normal: their corners have none, the "
+     u"first line %llu (%s)"},
+    {ObjNotes::kMixedForms,
+     u"OBJ: line %llu: the corners of the \"%s\" element are written in different forms "
+     u"(v, v/vt, v//vn, v/vt/vn)",
+     u"OBJ: %llu elements have corners written in different forms (v, v/vt, v//vn, "
+     u"v/vt/vn), the first line %llu (\"%s\")"},
+    {ObjNotes::kGeometry,
+     u"OBJ: line %llu holds a \"%s\" statement: curves and surfaces are not kept",
+     u"OBJ: %llu lines hold curves or surfaces, which are not kept, the first line %llu "
+     u"(\"%s\")"},
+    {ObjNotes::kUnknown,
+     u"OBJ: line %llu holds the unknown statement \"%s\", which was passed over",
+     u"OBJ: %llu lines hold unknown statements, which were passed over, the first line %llu "
+     u"(\"%s\")"},
+    {ObjNotes::kExtraValues,
+     u"OBJ: line %llu has values after x, y and z, which are not kept (\"%s\")",
+     u"OBJ: %llu lines have values after x, y and z, which are not kept, the first line %llu "
+     u"(\"%s\")"},
+    {ObjNotes::kTexture,
+     u"OBJ: line %llu has a texture index out of range (texture coordinates are not kept; "
+     u"\"%s\")",
+     u"OBJ: %llu faces have texture indices out of range (texture coordinates are not "
+     u"kept), the first line %llu (\"%s\")"},
+};
+
 /// What a refusal says of the first statement left out.
 const char* leftOutReason(const ObjLeftOut& l) {
     const char kind = l.key.empty() ? 'f' : l.key[0];
@@ -1698,75 +1774,8 @@ int32_t ObjBuilder::warnOfNotes(KvString& message) {
                                                 KvString::fromUtf8(n.key)));
     };
     const ObjNote* notes = m_notes.note;
-    // What was left out first, then what was not kept as written.
-    tell(notes[ObjNotes::kBadVertex],
-         u"OBJ: line %llu: the vertex is not three numbers and was left out",
-         u"OBJ: %llu vertices are not three numbers and were left out, the first line %llu");
-    tell(notes[ObjNotes::kVertexRange],
-         u"OBJ: line %llu: a vertex coordinate is not finite or lies outside the float range: "
-         u"the vertex was left out",
-         u"OBJ: %llu vertices have coordinates that are not finite or lie outside the float "
-         u"range and were left out, the first line %llu");
-    tell(notes[ObjNotes::kBadNormal],
-         u"OBJ: line %llu: the normal is not three numbers and was left out",
-         u"OBJ: %llu normals are not three numbers and were left out, the first line %llu");
-    tell(notes[ObjNotes::kNormalRange],
-         u"OBJ: line %llu: the normal is not finite or lies outside the float range and was left "
-         u"out",
-         u"OBJ: %llu normals are not finite or lie outside the float range and were left out, "
-         u"the first line %llu");
-    tell(notes[ObjNotes::kZeroNormal], u"OBJ: line %llu: the normal has length 0 and was left out",
-         u"OBJ: %llu normals have length 0 and were left out, the first line %llu");
-    tell(notes[ObjNotes::kBadTexture],
-         u"OBJ: line %llu: the texture coordinate is not one to three numbers and was left out",
-         u"OBJ: %llu texture coordinates are not one to three numbers and were left out, the "
-         u"first line %llu");
-    tell(notes[ObjNotes::kBadIndex],
-         u"OBJ: line %llu: the \"%s\" element has an index that is not a number and was left "
-         u"out",
-         u"OBJ: %llu elements have indices that are not numbers and were left out, the first "
-         u"line %llu (\"%s\")");
-    tell(notes[ObjNotes::kFewCorners],
-         u"OBJ: line %llu: the \"%s\" element has too few vertices (a face needs 3, a line 2, "
-         u"points 1) and was left out",
-         u"OBJ: %llu elements have too few vertices (a face needs 3, a line 2, points 1) and "
-         u"were left out, the first line %llu (\"%s\")");
-    tell(notes[ObjNotes::kIndexRange],
-         u"OBJ: line %llu: the \"%s\" element names a vertex that is not there (index 0 or out "
-         u"of range) and was left out",
-         u"OBJ: %llu elements name vertices that are not there (index 0 or out of range) and "
-         u"were left out, the first line %llu (\"%s\")");
-    tell(notes[ObjNotes::kUsesLeftOut],
-         u"OBJ: line %llu: the \"%s\" element uses a vertex that was left out, and was left out "
-         u"too",
-         u"OBJ: %llu elements use vertices that were left out, and were left out too, the first "
-         u"line %llu (\"%s\")");
-    tell(notes[ObjNotes::kNormalGone],
-         u"OBJ: line %llu: a normal index names no normal (%s): its corner has none",
-         u"OBJ: %llu lines have normal indices that name no normal: their corners have none, the "
-         u"first line %llu (%s)");
-    tell(notes[ObjNotes::kMixedForms],
-         u"OBJ: line %llu: the corners of the \"%s\" element are written in different forms "
-         u"(v, v/vt, v//vn, v/vt/vn)",
-         u"OBJ: %llu elements have corners written in different forms (v, v/vt, v//vn, "
-         u"v/vt/vn), the first line %llu (\"%s\")");
-    tell(notes[ObjNotes::kGeometry],
-         u"OBJ: line %llu holds a \"%s\" statement: curves and surfaces are not kept",
-         u"OBJ: %llu lines hold curves or surfaces, which are not kept, the first line %llu "
-         u"(\"%s\")");
-    tell(notes[ObjNotes::kUnknown],
-         u"OBJ: line %llu holds the unknown statement \"%s\", which was passed over",
-         u"OBJ: %llu lines hold unknown statements, which were passed over, the first line %llu "
-         u"(\"%s\")");
-    tell(notes[ObjNotes::kExtraValues],
-         u"OBJ: line %llu has values after x, y and z, which are not kept (\"%s\")",
-         u"OBJ: %llu lines have values after x, y and z, which are not kept, the first line %llu "
-         u"(\"%s\")");
-    tell(notes[ObjNotes::kTexture],
-         u"OBJ: line %llu has a texture index out of range (texture coordinates are not kept; "
-         u"\"%s\")",
-         u"OBJ: %llu faces have texture indices out of range (texture coordinates are not "
-         u"kept), the first line %llu (\"%s\")");
+    for (const ObjTold& t : kObjTold)
+        tell(notes[t.kind], t.one, t.many);
     // Vertex colours: as 0-255 once a value goes beyond 1 (told once), else 0-1.
     const bool bytes = notes[ObjNotes::kColorOver1].count > 0;
     if (bytes)

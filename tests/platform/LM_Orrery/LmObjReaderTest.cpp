@@ -83,6 +83,27 @@ protected:
         std::filesystem::remove_all(dir);
         return out;
     }
+    /// A text beside one of the same meaning, and the warnings the text gives.
+    struct Alike {
+        const char* name;
+        std::string text;
+        std::string plain;
+        std::vector<std::string> warnings;
+    };
+    /// Each case's text reads as its plain one: the same scene, its warnings (and a result that
+    /// says whether there are any).
+    static void expectAlike(const std::vector<Alike>& cases, const std::string& mtl = {}) {
+        for (const Alike& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Scene got = sceneOf(c.text, mtl), want = sceneOf(c.plain, mtl);
+            ASSERT_FALSE(want.text.empty()) << want.detail;
+            EXPECT_EQ(got.result,
+                      c.warnings.empty() ? KvLmResult::kOk : KvLmResult::kSuccessWithWarnings)
+                << got.detail;
+            EXPECT_EQ(got.text, want.text);
+            EXPECT_EQ(got.warnings, c.warnings);
+        }
+    }
     static std::string describe(const KvLmDatabaseId& db) {
         std::string t;
         char buf[128];
@@ -251,14 +272,8 @@ TEST_F(LmObjReaderTest, MaterialColoursAreOneOrThreeNumbersInZeroToOne) {
 
 TEST_F(LmObjReaderTest, FormsRealFilesUseReadAsThePlainFile) {
     // Each text beside one of the same meaning: the same scene, and the warnings given.
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string plain;
-        std::vector<std::string> warnings;
-    };
     const std::string tri = kTriangle;
-    const Case cases[] = {
+    const std::vector<Alike> cases = {
         {"corners v/vt/", tri + "vt 0 0\nf 1/1/ 2/1/ 3/1/\n", tri + "vt 0 0\nf 1/1 2/1 3/1\n", {}},
         {"corners v//", tri + "f 1// 2// 3//\n", tri + "f 1 2 3\n", {}},
         {"corners v/", tri + "f 1/ 2/ 3/\n", tri + "f 1 2 3\n", {}},
@@ -288,13 +303,7 @@ TEST_F(LmObjReaderTest, FormsRealFilesUseReadAsThePlainFile) {
     };
     // The library of the capitals' case: a byte-order mark and keys in capitals too.
     const std::string mtl = "\xEF\xBB\xBFNEWMTL red\nKD 1 0 0\n";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Scene got = sceneOf(c.text, mtl), want = sceneOf(c.plain, mtl);
-        ASSERT_FALSE(want.text.empty()) << want.detail;
-        EXPECT_EQ(got.text, want.text);
-        EXPECT_EQ(got.warnings, c.warnings);
-    }
+    expectAlike(cases, mtl);
     // The capitals' material colours the face (red, packed as the toolkit packs it).
     EXPECT_NE(sceneOf(cases[6].text, mtl)
                   .text.find("Shell colour " + hex(KvLmColorDef(255, 0, 0).packed())),
@@ -305,15 +314,9 @@ TEST_F(LmObjReaderTest, FormsRealFilesUseReadAsThePlainFile) {
 TEST_F(LmObjReaderTest, AMalformedElementIsLeftOutAndToldByItsLine) {
     // Each text beside one without the statement left out: the same scene, and the warning.
     // A vertex or normal left out keeps its place in the numbering.
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string plain;
-        std::vector<std::string> warnings;
-    };
     const std::string tri = kTriangle;
     const std::string few = "(a face needs 3, a line 2, points 1)";
-    const Case cases[] = {
+    const std::vector<Alike> cases = {
         {"a vertex no face uses written 3.1+e2",
          "v 0 0 0\nv 1 0 0\nv 3.1+e2 0 0\nv 0 1 0\nf 1 2 4\n",
          "v 0 0 0\nv 1 0 0\nv 7 7 7\nv 0 1 0\nf 1 2 4\n",
@@ -383,14 +386,7 @@ TEST_F(LmObjReaderTest, AMalformedElementIsLeftOutAndToldByItsLine) {
          {"OBJ: line 6: the corners of the \"f\" element are written in different forms (v, "
           "v/vt, v//vn, v/vt/vn)"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Scene got = sceneOf(c.text), want = sceneOf(c.plain);
-        ASSERT_FALSE(want.text.empty()) << want.detail;
-        EXPECT_EQ(got.result, KvLmResult::kSuccessWithWarnings) << got.detail;
-        EXPECT_EQ(got.text, want.text);
-        EXPECT_EQ(got.warnings, c.warnings);
-    }
+    expectAlike(cases);
 }
 
 TEST_F(LmObjReaderTest, AFileIsRefusedOnlyWhenNothingIsLeftToDraw) {
