@@ -337,14 +337,29 @@ inline bool finiteAsFloats(double x, double y, double z) {
     return std::isfinite(float(x)) && std::isfinite(float(y)) && std::isfinite(float(z));
 }
 
+/// x, y and z of a "v" or "vn" line: false, the statement left out (`code` the sink's answer),
+/// when they are not three numbers (`bad`) or not finite within the float range (`range`).
+template <class Sink>
+bool readXyz(Cursor& c, Sink& sink, uint64_t line, const char* key, ObjNotes::Kind bad,
+             ObjNotes::Kind range, double& x, double& y, double& z, int32_t& code) {
+    if (!c.number(x) || !c.number(y) || !c.number(z)) {
+        code = sink.leftOut(bad, line, key);
+        return false;
+    }
+    if (!finiteAsFloats(x, y, z)) {
+        code = sink.leftOut(range, line, key);
+        return false;
+    }
+    return true;
+}
+
 /// A "v" line after its key: x, y, z and, after them, a weight (one value) or a colour (three).
 template <class Sink>
 int32_t readVertex(Cursor& c, Sink& sink, uint64_t line) {
     double x, y, z;
-    if (!c.number(x) || !c.number(y) || !c.number(z))
-        return sink.leftOut(ObjNotes::kBadVertex, line, "v");
-    if (!finiteAsFloats(x, y, z))
-        return sink.leftOut(ObjNotes::kVertexRange, line, "v");
+    int32_t code = KvLmResult::kOk;
+    if (!readXyz(c, sink, line, "v", ObjNotes::kBadVertex, ObjNotes::kVertexRange, x, y, z, code))
+        return code;
     if (restIsEmpty(c.p, c.end))
         return sink.vertex(x, y, z, nullptr);
     double value[3] = {0, 0, 0};
@@ -384,10 +399,9 @@ int32_t readVertex(Cursor& c, Sink& sink, uint64_t line) {
 template <class Sink>
 int32_t readNormal(Cursor& c, Sink& sink, uint64_t line) {
     double x, y, z;
-    if (!c.number(x) || !c.number(y) || !c.number(z))
-        return sink.leftOut(ObjNotes::kBadNormal, line, "vn");
-    if (!finiteAsFloats(x, y, z))
-        return sink.leftOut(ObjNotes::kNormalRange, line, "vn");
+    int32_t code = KvLmResult::kOk;
+    if (!readXyz(c, sink, line, "vn", ObjNotes::kBadNormal, ObjNotes::kNormalRange, x, y, z, code))
+        return code;
     if (float(x) == 0.0f && float(y) == 0.0f && float(z) == 0.0f)
         return sink.leftOut(ObjNotes::kZeroNormal, line, "vn");
     sink.normal(x, y, z);
