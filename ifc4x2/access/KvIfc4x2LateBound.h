@@ -9,6 +9,7 @@
 
 #include <BK_Root/KvRxValue.h>
 #include <Trestle/KvIfcEntity.h>
+#include <sdai/Integer.h>
 #include <sdai/ValueTypes.h>
 
 #include <cstdint>
@@ -147,6 +148,9 @@ KvRxValue readText(const void* member);
 KvRxValue readTextCopy(const void* member);
 /// The GlobalId: the characters of the KvIfcGUID member itself.
 KvRxValue readGuid(const void* member);
+/// An INTEGER: an int32_t, 2147483647 when unset; a value that 32 bits do not hold, and a set
+/// 2147483647 (which the unset value would hide), as an int64_t.
+KvRxValue readInteger(const void* member);
 /// Numbers, truth values, enumeration items and references: a copy.
 template <class T>
 KvRxValue readCopy(const void* member) {
@@ -184,6 +188,9 @@ bool writeValue(const KvRxValue& value, void* member) {
 }
 /// The GlobalId: at most 22 characters; a longer text is refused. Byte 22 stays zero.
 bool writeGuid(const KvRxValue& value, void* member);
+/// An INTEGER from any 64-bit value (int32_t, int64_t or what converts to one); the empty value
+/// unsets it.
+bool writeInteger(const KvRxValue& value, void* member);
 /// BOOLEAN 0..2 and LOGICAL 0..3 (the last is the unset value); anything else is refused.
 bool writeBoolean(const KvRxValue& value, void* member);
 bool writeLogical(const KvRxValue& value, void* member);

@@ -163,6 +163,8 @@ struct Part {
     KvSpfRecords records;
     size_t first = 0;
     std::vector<KvDbStub*> failed;
+    // The records whose instance could not be made, with the reason.
+    std::vector<std::pair<int32_t, std::string>> leftOut;
     std::unique_ptr<PartLinks> links;
     std::vector<std::pair<size_t, std::string>> linkFailures;
 };
@@ -185,8 +187,10 @@ std::vector<uint32_t> numberOrder(const std::vector<int32_t>& numbers,
 }
 
 // One record's instance from its entity name; null (reported) for a name that is none.
+// `reason` gets the problem's text.
 KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
-                                           InstanceFactory& factory, const Schema* schema) {
+                                           InstanceFactory& factory, const Schema* schema,
+                                           std::string& reason) {
     alignas(8) char name[136];
     // The scan found the name followed by blanks and the "(": without blanks it ends there.
     const int64_t nameLength =
@@ -195,7 +199,8 @@ KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
             : nameLengthAt(s.m_file, r.nameBegin);
     const std::string_view upper = s.m_file.substr(size_t(r.nameBegin), size_t(nameLength));
     if (nameLength >= 128) {
-        s.error(r.nameBegin, "unknown entity " + std::string(upper.substr(0, 64)) + "...");
+        reason = "unknown entity " + std::string(upper.substr(0, 64)) + "...";
+        s.error(r.nameBegin, reason);
         return {};
     }
     const size_t length = size_t(nameLength);
@@ -216,8 +221,8 @@ KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
     KvSmartPtr<ApplicationInstance> instance = factory.createEntityInstance(name);
     if (!instance) {
         const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
-        s.error(r.nameBegin,
-                std::string(entity ? "abstract entity " : "unknown entity ") + std::string(upper));
+        reason = std::string(entity ? "abstract entity " : "unknown entity ") + std::string(upper);
+        s.error(r.nameBegin, reason);
     }
     return instance;
 }
@@ -481,8 +486,10 @@ void SectionRead::createInstances() {
                 r.number = 0;
                 continue;
             }
-            made[part.first + i] = instanceOf(s, r, m_factory, schema);
+            std::string reason;
+            made[part.first + i] = instanceOf(s, r, m_factory, schema, reason);
             if (!made[part.first + i]) {
+                part.leftOut.emplace_back(r.number, std::move(reason));
                 r.number = 0;
                 continue;
             }
@@ -493,6 +500,10 @@ void SectionRead::createInstances() {
         }
     });
     appendInstances(numbers, order, inOrder, made);
+    for (Part& part : m_parts)
+        for (auto& [number, reason] : part.leftOut)
+            if (!m_ids.get(number))
+                m_ids.leaveOut(number, std::move(reason));
 }
 
 void SectionRead::appendInstances(const std::vector<int32_t>& numbers,

@@ -592,6 +592,7 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
     const size_t mark = m_setNumbers.size();
     int32_t count = 0;
     int32_t index = 0;
+    const char* leftOut = nullptr;
     const char* plain = nullptr;
     const KvSpfRules::Type* inner = element->kind == KvSpfRules::Type::kAggregate &&
                                             element->aggregation != 0 && element->element &&
@@ -624,7 +625,10 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
             if (*p == '#' && references) {
                 bool kept = false;
                 const char* digits = p + 1;
+                const char* at = p;
                 p = reference(p, element, place, kept);
+                if (!kept)
+                    leftOut = at;
                 if (kept) {
                     ++count;
                     if (distinct) {
@@ -658,13 +662,13 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
         count -= int32_t(m_setNumbers.end() - std::unique(first, m_setNumbers.end()));
     }
     m_setNumbers.resize(mark);
-    bounds(start, type, place, count);
+    bounds(start, type, place, count, leftOut);
     return p;
 }
 
 // The count of an aggregate's members against its bounds.
 void KvSpfRuleCheck::bounds(const char* start, const KvSpfRules::Type* type, Place& place,
-                            int32_t count) {
+                            int32_t count, const char* leftOut) {
     auto has = [&] { return (m_writing ? "written with " : "has ") + members(count); };
     if (type->aggregation == 0) {
         const int32_t size = type->upper >= type->lower ? type->upper - type->lower + 1 : -1;
@@ -674,6 +678,9 @@ void KvSpfRuleCheck::bounds(const char* start, const KvSpfRules::Type* type, Pla
                      std::to_string(type->lower) + ":" + std::to_string(type->upper) + "]",
                  false);
     } else if (count < type->lower) {
+        if (leftOut && !m_writing && reported(place) &&
+            m_sink.countUnder(int64_t(leftOut - m_file.data())))
+            return;
         warn(start, place, has() + ", fewer than its lower bound " + std::to_string(type->lower),
              false);
     } else if (type->upper >= 0 && count > type->upper) {

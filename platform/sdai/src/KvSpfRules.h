@@ -127,7 +127,10 @@ private:
     const char* parameter(const char* p, const KvSpfRules::Slot& slot, Place& place, bool walk);
     const char* plainList(const char* p, const KvSpfRules::Type* type, Place& place,
                           const KvSpfPlainList& list);
-    void bounds(const char* start, const KvSpfRules::Type* type, Place& place, int32_t count);
+    // `leftOut`: the last member reference the read left out, where its warning stands; a lower
+    // bound that leaves unmet is counted under that warning.
+    void bounds(const char* start, const KvSpfRules::Type* type, Place& place, int32_t count,
+                const char* leftOut = nullptr);
     const char* value(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* aggregate(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept);

@@ -84,37 +84,59 @@ protected:
 struct IntCase {
     const char* text;
     bool notFirst;
-    int value;
+    bool set;
+    int64_t value;
     const char* error; // prefix of the error message, null when it reads
 };
 
+// EXPRESS sets an INTEGER no bound; a physical file's INTEGER parameter is read as any 64-bit
+// value, "$" as unset (a flag: no value stands for it), and past 64 bits is an error.
 TEST_F(KvSpfReadFilerTest, IntegersTheirFormsAndRefusals) {
     const IntCase cases[] = {
-        {"5", false, 5, nullptr},
-        {"-12", false, -12, nullptr},
-        {"+7", false, 7, nullptr},
-        {"$", false, 2147483647, nullptr},
-        {" /* a comment */\n\t 4", false, 4, nullptr},
-        {",5", true, 5, nullptr},
-        {" , /*x*/ 6", true, 6, nullptr},
-        {"5", true, 0, "expected \",\""},
-        {",5", false, 0, "expected a number"},
-        {"1.5", false, 0, "expected an integer, found a real"},
-        {"'a'", false, 0, "expected a number"},
-        {"2147483648", false, 0,
-         "integer 2147483648 outside the INTEGER range -2147483648 to 2147483647"},
-        {"-2147483649", false, 0, "integer -2147483649 outside the INTEGER range"},
-        {"123456789012345678901234567890", false, 0,
-         "integer 123456789012345678901234567890 outside the INTEGER range"},
-        {"5 6", false, 0, "expected the end of the parameters"},
-        {"/* open", false, 0, "comment without its end"},
+        {"5", false, true, 5, nullptr},
+        {"-12", false, true, -12, nullptr},
+        {"+7", false, true, 7, nullptr},
+        {"-0", false, true, 0, nullptr},
+        {"$", false, false, 0, nullptr},
+        {" /* a comment */\n\t 4", false, true, 4, nullptr},
+        {",5", true, true, 5, nullptr},
+        {" , /*x*/ 6", true, true, 6, nullptr},
+        {"2147483647", false, true, 2147483647, nullptr},
+        {"2147483648", false, true, int64_t(1) << 31, nullptr},
+        {"-2147483649", false, true, -(int64_t(1) << 31) - 1, nullptr},
+        {"1700000000000", false, true, 1700000000000, nullptr}, // a millisecond IfcTimeStamp
+        {"9223372036854775807", false, true, INT64_MAX, nullptr},
+        {"-9223372036854775808", false, true, INT64_MIN, nullptr},
+        {"000000000000000000000000000042", false, true, 42, nullptr},
+        {"5", true, false, 0, "expected \",\""},
+        {",5", false, false, 0, "expected a number"},
+        {"1.5", false, false, 0, "expected an integer, found a real"},
+        {"'a'", false, false, 0, "expected a number"},
+        {"9223372036854775808", false, false, 0,
+         "integer 9223372036854775808 outside the 64-bit INTEGER range"},
+        {"-9223372036854775809", false, false, 0,
+         "integer -9223372036854775809 outside the 64-bit INTEGER range"},
+        {"123456789012345678901234567890", false, false, 0,
+         "integer 123456789012345678901234567890 outside the 64-bit INTEGER range"},
+        {"5 6", false, false, 0, "expected the end of the parameters"},
+        {"/* open", false, false, 0, "comment without its end"},
     };
     for (const IntCase& c : cases) {
-        int value = 0;
+        Integer value(99);
         if (readsAsExpected(c.text, c.error,
-                            [&](KvSpfReadFiler& f) { f.rdInt(value, false, c.notFirst); }))
-            EXPECT_EQ(value, c.value) << c.text;
+                            [&](KvSpfReadFiler& f) { f.rdInteger(value, false, c.notFirst); })) {
+            EXPECT_EQ(value.isSet(), c.set) << c.text;
+            EXPECT_EQ(value.value(), c.value) << c.text;
+        }
     }
+    // The 32-bit reader of INTEGER list members takes every 32-bit value, 2147483647 too.
+    int narrow = 0;
+    EXPECT_EQ(run("2147483647", [&](KvSpfReadFiler& f) { f.rdInt(narrow, false, false); }), "");
+    EXPECT_EQ(narrow, 2147483647);
+    EXPECT_EQ(run("2147483648", [&](KvSpfReadFiler& f) { f.rdInt(narrow, false, false); })
+                  .rfind("integer 2147483648 outside the range -2147483648 to 2147483647", 0),
+              0u);
+    EXPECT_TRUE(sink.warnings.empty()) << "no value is read as unset";
 }
 
 TEST_F(KvSpfReadFilerTest, RealsTheirFormsAndRefusals) {
@@ -189,7 +211,7 @@ TEST_F(KvSpfReadFilerTest, StringsAndTheirEscapes) {
     EXPECT_EQ(run("'\\PB\\x'", [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); }),
               "");
     EXPECT_EQ(value.str(), "x");
-    ASSERT_EQ(sink.warnings.size(), 2u) << "another alphabet is read, with a warning";
+    ASSERT_EQ(sink.warnings.size(), 1u) << "another alphabet is read without a warning";
 }
 
 TEST_F(KvSpfReadFilerTest, LogicalsEnumerationsGuidsBinariesAndDerived) {
@@ -284,19 +306,20 @@ TEST_F(KvSpfReadFilerTest, AChangedValueIsReportedWhereItBegins) {
         std::function<void(KvSpfReadFiler&)> read;
         const char* warning;
     };
-    int n = 0;
+    double real = 1;
+    KvAnsiString text;
     KvDAIObjectId id;
     List<int> list;
     List<KvDAIObjectId> references;
     SetBounded<int, 1, 2> bounded;
     Set<KvDAIObjectId> set;
     const Case cases[] = {
-        {"the unset integer", " /* n */\n 2147483647", "2147483647",
-         [&](KvSpfReadFiler& f) { f.rdInt(n, false, false); },
-         "integer 2147483647 is the unset INTEGER value and reads as unset"},
-        {"the unset integer as a member", "(1,\n 2147483647)", "2147483647",
-         [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, false); },
-         "integer 2147483647 is the unset INTEGER value and reads as unset"},
+        {"a real that underflows", " /* r */\n 1.0E-400", "1.0E-400",
+         [&](KvSpfReadFiler& f) { f.rdDouble(real, false, false); },
+         "real 1.0E-400 underflows the double range: read as the nearest double, 0."},
+        {"a character its code page lacks", " 'a\\PC\\\\S\\%'", "'a",
+         [&](KvSpfReadFiler& f) { f.rdKvAnsiString(text, false, false); },
+         "\\S\\% (0xA5) names no character of ISO 8859-3, read as U+FFFD"},
         {"a value where \"*\" belongs", "*,\n  'a,b'", "'a,b'",
          [&](KvSpfReadFiler& f) { f.rdDerive(false), f.rdDerive(true); },
          "value where \"*\" belongs skipped"},
@@ -313,7 +336,7 @@ TEST_F(KvSpfReadFilerTest, AChangedValueIsReportedWhereItBegins) {
          "SET holds 3 members, more than its upper bound 2"},
         {"duplicate SET members", "\n(#2,#1,\n#2)", "(#2",
          [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, set, false, false); },
-         "duplicate SET members dropped"},
+         "1 duplicate SET member dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,7 +634,7 @@ TEST_F(KvSpfReadFilerTest, SetsKeepEveryMemberAndDropOnlyDuplicates) {
                   [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, refs, 0, 0); }),
               "");
     EXPECT_EQ(refs.getMemberCount(), 2);
-    EXPECT_EQ(sink.warnings, std::vector<std::string>{"duplicate SET members dropped"});
+    EXPECT_EQ(sink.warnings, std::vector<std::string>{"1 duplicate SET member dropped"});
 }
 
 // Writers -------------------------------------------------------------------------------------
@@ -834,6 +857,9 @@ TEST(KvSpfWriteFiler, UnsetValuesAndValuesWithoutAForm) {
     Logical unknown(Logical::kUnknown), unset(Logical::kUnset), odd(7);
     w.wrInt(2147483647, false, false);
     w.wrInt(-5, false, true);
+    w.wrInteger(Integer(), true, true);
+    w.wrInteger(Integer(2147483647), false, true);
+    w.wrInteger(Integer(INT64_MIN), false, true);
     w.wrDouble(std::nan(""), true, true);
     w.wrDouble(INFINITY, false, true);
     w.wrBoolean(Boolean(Boolean::kTrue), false, true);
@@ -848,7 +874,9 @@ TEST(KvSpfWriteFiler, UnsetValuesAndValuesWithoutAForm) {
     w.wrBinary(KvAnsiString("0A1"), false, true);
     w.wrReference(KvDAIObjectId(), true);
     w.wrDerive(true);
-    EXPECT_EQ(out, "$,-5,$,$,.T.,$,.U.,$,$,$,$,.ELEMENT.,$,\"0A1\",$,*");
+    // No INTEGER value stands for unset: only the flag writes "$".
+    EXPECT_EQ(out, "2147483647,-5,$,2147483647,-9223372036854775808,$,$,.T.,$,.U.,$,$,$,$,"
+                   ".ELEMENT.,$,\"0A1\",$,*");
     EXPECT_EQ(sink.messages.size(), 3u) << "infinity, BOOLEAN 5 and LOGICAL 7";
 }
 

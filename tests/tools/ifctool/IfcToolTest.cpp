@@ -234,11 +234,12 @@ TEST_F(IfcToolFiles, CheckNamesEachProblemInFileOrder) {
     const Result fine = run({"check", fixture});
     EXPECT_EQ(fine.code, 0);
     EXPECT_EQ(lines(fine.out)[0],
-              "warning #18 line 23 col 20 attr 1: duplicate SET members dropped");
+              "warning #18 line 23 col 20 attr 1: 1 duplicate SET member dropped");
 }
 
 TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {
-    ASSERT_EQ(run({"copy", fixture, dir + "/b.ifc"}).code, 0);
+    // The fixture names a SET member twice in three records: the read keeps it once, a loss.
+    ASSERT_EQ(run({"copy", fixture, dir + "/b.ifc"}).code, 2);
     ASSERT_EQ(run({"copy", dir + "/b.ifc", dir + "/c.ifc"}).code, 0);
     EXPECT_EQ(slurp(dir + "/b.ifc"), slurp(dir + "/c.ifc"));
     EXPECT_FALSE(slurp(dir + "/b.ifc").empty());
@@ -275,6 +276,24 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
                                   tail);
     const std::string joined = std::string(KESTREL_TEST_DATA_DIR) + "/spf/rules/fail-end.ifc";
     const std::string out = dir + "/out.ifc";
+    // The fixture without its three duplicate SET members: a file that copies exactly.
+    const std::string exact = dir + "/exact.ifc";
+    ASSERT_EQ(run({"copy", fixture, exact}).code, 2);
+    // Each change a read makes is a loss of the copy, one file a change.
+    const std::string wide = "#1=IFCDIMENSIONALEXPONENTS(2147483647,2147483648,-2147483649,"
+                             "9223372036854775807,-9223372036854775808,0,0);\n"
+                             "#2=IFCPROPERTYSINGLEVALUE('t',$,IFCTIMESTAMP(1700000000000),$);\n"
+                             "#3=IFCPROPERTYSINGLEVALUE('i',$,IFCINTEGER(2147483648),$);\n";
+    spill(dir + "/wide.ifc", head + wide + tail);
+    spill(dir + "/twice.ifc", head +
+                                  std::string("#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+                                              "#2=IFCUNITASSIGNMENT((#1,#1));\n") +
+                                  tail);
+    spill(dir + "/page.ifc", head + std::string("#1=IFCPERSON($,'\\PE\\\\S\\@',$,$,$,$,$,$);\n") +
+                                 tail);
+    spill(dir + "/nochar.ifc",
+          head + std::string("#1=IFCPERSON($,'\\PC\\\\S\\%',$,$,$,$,$,$);\n") + tail);
+    spill(dir + "/tiny.ifc", head + std::string("#1=IFCCARTESIANPOINT((1.0E-400,0.));\n") + tail);
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -285,11 +304,47 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
     };
     const Case cases[] = {
         {"an exact copy",
-         {"copy", fixture, out},
+         {"copy", exact, out},
          0,
          {},
          "ifctool: wrote " + out + ": 131 instances, nothing lost",
          "#33=IFCSITE("},
+        {"integers beyond 32 bits, copied exactly",
+         {"copy", dir + "/wide.ifc", out},
+         0,
+         {},
+         "ifctool: wrote " + out + ": 3 instances, nothing lost",
+         wide.c_str()},
+        {"a duplicate SET member dropped",
+         {"copy", dir + "/twice.ifc", out},
+         2,
+         {"warning #2 line 9 col 22 attr 1: 1 duplicate SET member dropped"},
+         "ifctool: wrote " + out +
+             " with losses: 2 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#2=IFCUNITASSIGNMENT((#1));"},
+        {"a character of ISO 8859-5, kept",
+         {"copy", dir + "/page.ifc", out},
+         0,
+         {},
+         "ifctool: wrote " + out + ": 1 instances, nothing lost",
+         "#1=IFCPERSON($,'\\X2\\0420\\X0\\',$,$,$,$,$,$);"},
+        {"a code that names no character of its part",
+         {"copy", dir + "/nochar.ifc", out},
+         2,
+         {"warning #1 line 8 col 16 attr 2: \\S\\% (0xA5) names no character of ISO 8859-3"},
+         "ifctool: wrote " + out +
+             " with losses: 1 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#1=IFCPERSON($,'\\X2\\FFFD\\X0\\',$,$,$,$,$,$);"},
+        {"a real that underflows",
+         {"copy", dir + "/tiny.ifc", out},
+         2,
+         {"warning #1 line 8 col 23 attr 1: real 1.0E-400 underflows the double range"},
+         "ifctool: wrote " + out +
+             " with losses: 1 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#1=IFCCARTESIANPOINT((0.,0.));"},
         {"an enumeration item IFC4X2 does not have",
          {"copy", dir + "/item.ifc", out},
          2,
@@ -325,7 +380,7 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
          "ifctool: 1 errors in " + dir + "/point.ifc: " + out + " not written",
          nullptr},
         {"put of an exact file",
-         {"put", fixture, out, "42", "name", "'Renamed'"},
+         {"put", exact, out, "42", "name", "'Renamed'"},
          0,
          {},
          "ifctool: wrote " + out + ": 131 instances, nothing lost",

@@ -139,9 +139,10 @@ def functions(a):
         return ("&readTextCopy" if copied else "&readText"), "&writeValue<KvAnsiString>"
     if kind == "guid":
         return "&readGuid", "&writeGuid"
-    if kind in ("real", "int", "ref"):
+    if kind == "int":
+        return "&readInteger", "&writeInteger"
+    if kind in ("real", "ref"):
         v = A.value_type(a)
-        v = "std::int32_t" if v == "int" else v
         return f"&readCopy<{v}>", f"&writeValue<{v}>"
     if kind == "bool":
         return "&readCopy<KvDAI::Boolean>", "&writeBoolean"
