@@ -104,6 +104,7 @@ KvSpfRules::KvSpfRules(const Schema& schema) {
         slots.resize(all.size());
         for (size_t i = 0; i < all.size(); ++i) {
             slots[i].name = all[i]->name().str();
+            slots[i].attribute = all[i];
             slots[i].optional = all[i]->isOptional();
             slots[i].type = typeOf(all[i]->domain(), 0);
         }
@@ -172,8 +173,25 @@ const KvSpfRules::Type* KvSpfRules::typeOf(const DictionaryInstance* definition,
             t.element = typeOf(aggregation->elementType(), depth + 1);
             return &t;
         }
-        if (defined && !defined->enumerationType() && defined->domain() != definition)
+        const KvStringType* string = defined ? defined->stringType() : nullptr;
+        if (string && string->width() > 0) {
+            Type& t = m_store.emplace_back();
+            t.width = string->width();
+            t.fixed = string->isFixed();
+            t.name = "STRING(" + std::to_string(t.width) + (t.fixed ? ") FIXED" : ")");
+            made = &t;
+        } else if (defined && !defined->enumerationType() && defined->domain() != definition) {
             made = typeOf(defined->domain(), depth + 1);
+            if (made->width > 0) {
+                // Named after the defined type: "IfcLabel, STRING(255)".
+                Type& t = m_store.emplace_back(*made);
+                t.name = defined->name().str() + ", " +
+                         (made->name.find(", ") == std::string::npos
+                              ? made->name
+                              : made->name.substr(made->name.find(", ") + 2));
+                made = &t;
+            }
+        }
     }
     m_types[definition] = made;
     return made;
@@ -193,7 +211,7 @@ void KvSpfRules::addAlternatives(Type& select, const DictionaryInstance* member,
             select.entities[i] |= type->entities[i];
         for (const auto& alternative : type->typed)
             select.typed.push_back(alternative);
-    } else if (type->kind == Type::kAggregate) {
+    } else if (type->kind == Type::kAggregate || type->width > 0) {
         select.typed.emplace_back(upper(member->name()), type);
     }
 }
@@ -328,7 +346,7 @@ void KvSpfRuleCheck::record(int64_t begin, int64_t end, uint16_t ordinal,
 void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* starts,
                            size_t count) {
     const std::vector<KvSpfRules::Slot>& slots = m_rules.slots(ordinal);
-    const size_t ruled = m_rules.ruledSlots(ordinal);
+    const size_t ruled = m_values ? slots.size() : m_rules.ruledSlots(ordinal);
     bool aligned = count > 0;
     size_t list = 0; // the next of the plain lists
     Place place;     // the walks leave its depth and typed name as they found them
@@ -349,7 +367,7 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
         }
         if (p >= m_end)
             return;
-        const bool known = aligned && i + 1 < count;
+        const bool known = aligned && i + 1 < count && !m_values;
         const char* q = nullptr;
         if (aligned && m_plainLists) {
             while (list < m_plainLists->size() && (*m_plainLists)[list].attribute < int32_t(i + 1))
@@ -417,9 +435,55 @@ const char* KvSpfRuleCheck::value(const char* p, const KvSpfRules::Type* type, P
             return aggregate(p, type, place);
         return skipValue(p);
     case KvSpfRules::Type::kValue:
+        if (m_values && c == '\'')
+            return stringValue(p, type, place);
         break;
     }
     return skipValue(p);
+}
+
+namespace {
+// The characters of UTF-8 text: each byte that begins one (a byte that is no UTF-8 counts as
+// one character, as the read keeps it).
+int64_t characters(std::string_view text) {
+    int64_t n = 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+} // namespace
+
+// A string from its quote: its length against its type's width, and its value where a UNIQUE
+// rule wants the attribute's values once.
+const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* type,
+                                        Place& place) {
+    const char* end = skipValue(p);
+    const char* close = end;
+    while (close > p && *(close - 1) != '\'')
+        --close;
+    if (close <= p + 1)
+        return end;
+    std::string decoded, message, warning;
+    if (!KvSpfText::decodeString(std::string_view(p + 1, size_t(close - 1 - (p + 1))), decoded,
+                                 message, warning))
+        return end; // the filer reported it
+    const bool unique = m_unique && place.depth == 0 && place.typedName.empty() &&
+                        std::find(m_unique->begin(), m_unique->end(), place.slot->attribute) !=
+                            m_unique->end();
+    if (unique && m_uniqueValues)
+        m_uniqueValues->push_back({place.slot->attribute, decoded, m_number,
+                                   int64_t(p - m_file.data()), place.attribute});
+    if (type->width > 0) {
+        const int64_t n = characters(decoded);
+        const bool breaks = type->fixed ? n != type->width : n > type->width;
+        if (breaks)
+            warn(p, place,
+                 "has " + std::to_string(n) + (n == 1 ? " character, " : " characters, ") +
+                     (type->fixed ? "not the " : "more than the ") + std::to_string(type->width) +
+                     " of " + type->name,
+                 false);
+    }
+    return end;
 }
 
 // "#n": an instance of the entity, or of one of the select's alternatives. A reference of the
@@ -463,7 +527,7 @@ const char* KvSpfRuleCheck::typed(const char* p, const KvSpfRules::Type* select,
     const std::string_view typeName(name, size_t(p - name));
     const char* open = blanks(p);
     const char* inside = open < m_end && *open == '(' ? blanks(open + 1) : m_end;
-    if (inside >= m_end || *inside != '(')
+    if (inside >= m_end || (*inside != '(' && (!m_values || *inside != '\'')))
         return skipValue(name);
     const KvSpfRules::Type* aggregateType = nullptr;
     for (const auto& [upperName, type] : select->typed) {
@@ -482,6 +546,18 @@ const char* KvSpfRuleCheck::typed(const char* p, const KvSpfRules::Type* select,
         }
     }
     if (!aggregateType)
+        return skipValue(name);
+    if (aggregateType->kind != KvSpfRules::Type::kAggregate) {
+        // A string of a width: checked only when the values are.
+        if (!m_values || *inside != '\'')
+            return skipValue(name);
+        const std::string_view outer = place.typedName;
+        place.typedName = typeName;
+        const char* q = blanks(stringValue(inside, aggregateType, place));
+        place.typedName = outer;
+        return q < m_end && *q == ')' ? q + 1 : skipValue(q);
+    }
+    if (*inside != '(')
         return skipValue(name);
     const std::string_view outer = place.typedName;
     place.typedName = typeName;

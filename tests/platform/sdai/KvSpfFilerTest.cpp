@@ -850,6 +850,68 @@ struct WriteSink : KvSpfSink {
     void warn(int64_t, int32_t, const std::string& m) override { messages.push_back(m); }
 };
 
+// \PA\ to \PI\ choose ISO 8859-1 to -9 for the \S\ escapes after them, to the end of the string
+// or the next directive; \S\c is the character c + 0x80 of that part. The code points are those
+// of the published ISO 8859 tables; a code a part leaves empty reads as U+FFFD, a loss.
+TEST(KvSpfText, CodePagesDecodeTheEscapesAfterThem) {
+    struct Case {
+        const char* raw;
+        std::vector<uint32_t> characters;
+        bool lost;
+    } const cases[] = {
+        {"\\S\\D\\S\\_", {0x00C4, 0x00DF}, false},                   // ISO 8859-1 at the start
+        {"\\PA\\\\S\\D", {0x00C4}, false},                            // Ä
+        {"\\PB\\\\S\\!\\S\\1\\S\\H", {0x0104, 0x0105, 0x010C}, false}, // 8859-2: Ą ą Č
+        {"\\PC\\\\S\\!\\S\\&\\S\\]", {0x0126, 0x0124, 0x016C}, false}, // 8859-3: Ħ Ĥ Ŭ
+        {"\\PC\\\\S\\%", {0xFFFD}, true},                             // 8859-3 has no 0xA5
+        {"\\PD\\\\S\\\"\\S\\=\\S\\s", {0x0138, 0x014A, 0x0137}, false}, // 8859-4: ĸ Ŋ ķ
+        {"\\PE\\\\S\\0\\S\\@\\S\\p\\S\\!", {0x0410, 0x0420, 0x2116, 0x0401}, false}, // А Р № Ё
+        {"\\PF\\\\S\\G\\S\\,\\S\\?", {0x0627, 0x060C, 0x061F}, false}, // 8859-6: ا ، ؟
+        {"\\PF\\\\S\\!", {0xFFFD}, true},                             // 8859-6 has no 0xA1
+        {"\\PG\\\\S\\A\\S\\a\\S\\S", {0x0391, 0x03B1, 0x03A3}, false}, // 8859-7: Α α Σ
+        {"\\PG\\\\S\\R", {0xFFFD}, true},                             // 8859-7 has no 0xD2
+        {"\\PH\\\\S\\`\\S\\z\\S\\*", {0x05D0, 0x05EA, 0x00D7}, false}, // 8859-8: א ת ×
+        {"\\PI\\\\S\\P\\S\\]\\S\\~\\S\\D", {0x011E, 0x0130, 0x015F, 0x00C4}, false}, // Ğ İ ş Ä
+        // A directive holds until the next one; \X\ and \X2\ name code points whatever it is.
+        {"\\PE\\\\S\\0\\PA\\\\S\\0", {0x0410, 0x00B0}, false},
+        {"\\PE\\\\X\\C0\\X2\\0420\\X0\\", {0x00C0, 0x0420}, false},
+        {"\\PG\\a", {'a'}, false},
+    };
+    for (const Case& c : cases) {
+        std::string out, message, warning;
+        bool lost = false;
+        ASSERT_TRUE(KvSpfText::decodeString(c.raw, out, message, warning, lost)) << c.raw;
+        EXPECT_EQ(lost, c.lost) << c.raw;
+        EXPECT_EQ(!warning.empty(), c.lost) << c.raw << ": " << warning;
+        std::string expected;
+        for (const uint32_t cp : c.characters) {
+            if (cp < 0x80) {
+                expected += char(cp);
+            } else if (cp < 0x800) {
+                expected += char(0xC0 | (cp >> 6));
+                expected += char(0x80 | (cp & 0x3F));
+            } else {
+                expected += char(0xE0 | (cp >> 12));
+                expected += char(0x80 | ((cp >> 6) & 0x3F));
+                expected += char(0x80 | (cp & 0x3F));
+            }
+        }
+        EXPECT_EQ(out, expected) << c.raw;
+        // Written back as the characters (\X2\ beyond U+00FF), which read again the same.
+        std::string written;
+        KvSpfText::appendString(written, out);
+        std::string again, m2, w2;
+        ASSERT_TRUE(
+            KvSpfText::decodeString(std::string_view(written).substr(1, written.size() - 2), again,
+                                    m2, w2));
+        EXPECT_EQ(again, out) << written;
+        EXPECT_EQ(written.find("\\P"), std::string::npos) << written;
+    }
+    std::string out, message, warning;
+    EXPECT_FALSE(KvSpfText::decodeString("\\PJ\\x", out, message, warning));
+    EXPECT_EQ(message, "bad escape \\PJ\\");
+}
+
 TEST(KvSpfWriteFiler, UnsetValuesAndValuesWithoutAForm) {
     std::string out;
     WriteSink sink;

@@ -237,6 +237,62 @@ TEST_F(IfcToolFiles, CheckNamesEachProblemInFileOrder) {
               "warning #18 line 23 col 20 attr 1: 1 duplicate SET member dropped");
 }
 
+// What check finds beyond what a read needs, each rule in a record of its own, with the truth
+// of the IFC4X2 schema text: IfcGloballyUniqueId is STRING(22) FIXED, IfcLabel and
+// IfcIdentifier STRING(255), IfcText STRING; IfcRoot's GlobalId is UNIQUE. Widths count
+// characters, not bytes. A record an unknown entity leaves out is named where it is referred
+// to. Everything in file order, the unknown entity among the rest.
+TEST_F(IfcToolFiles, CheckFindsWidthsRepeatedIdsAndLeftOutRecordsInFileOrder) {
+    const std::string head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                             "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                             "ENDSEC;\nDATA;\n";
+    const std::string id = "2O2Fr$t4X7Zf8NOew3FLOH"; // 22 characters
+    const std::string e255(255, 'e');
+    std::string accents; // 255 characters of two bytes each
+    for (int i = 0; i < 255; ++i)
+        accents += "\\X\\E9";
+    const std::string records =
+        "#1=IFCWALL('abc',$,$,$,$,$,$,$,$);\n"                                   // line 8
+        "#2=IFCWALL('" + id + "',$,'" + e255 + "',$,$,$,$,$,$);\n"               // 9: fits
+        "#3=IFCWALL('1O2Fr$t4X7Zf8NOew3FLOH',$,'" + e255 + "e',$,$,$,$,$,$);\n" // 10: wide
+        "#4=IFCWALL('" + id + "',$,$,'" + e255 + e255 + "',$,$,$,$,$);\n"        // 11: id of #2
+        "#5=IFCPROPERTYSINGLEVALUE('" + accents + "',$,IFCLABEL('" + e255 +
+        "e'),$);\n"                                                              // 12
+        "#6=IFCRELCONTAINEDINSPATIALSTRUCTURE('3O2Fr$t4X7Zf8NOew3FLOH',$,$,$,(#9),#8);\n" // 13
+        "#9=IFCALIGNMENTSEGMENT($);\n"                                           // 14: IFC4X3
+        "#8=IFCBUILDINGSTOREY('4O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$,$);\n"    // 15
+        "#7=IFCPERSON($,$,$,('" + e255 + "e'),$,$,$,$);\n";                      // 16
+    spill(dir + "/rules.ifc", head + records + "ENDSEC;\nEND-ISO-10303-21;\n");
+    const Result r = run({"check", dir + "/rules.ifc"});
+    EXPECT_EQ(r.code, 1);
+    const std::vector<std::string> got = lines(r.out);
+    const std::vector<std::string> problems(got.begin(), got.begin() + std::min<size_t>(got.size(), 8));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  "warning #1 line 8 col 12 attr 1: attribute GlobalId has 3 characters, not the "
+                  "22 of IfcGloballyUniqueId, STRING(22) FIXED",
+                  "warning #3 line 10 col 39 attr 3: attribute Name has 256 characters, more than "
+                  "the 255 of IfcLabel, STRING(255)",
+                  "warning #4 line 11 col 12 attr 1: attribute GlobalId repeats the value of #2 ('" +
+                      id + "'): a UNIQUE rule wants each value once",
+                  "warning #5 line 12 col 1316 attr 3: attribute NominalValue IFCLABEL has 256 "
+                  "characters, more than the 255 of IfcLabel, STRING(255)",
+                  "warning #6 line 13 col 70 attr 5: refers to #9, left out: unknown entity "
+                  "IFCALIGNMENTSEGMENT (1 bound warning follows from it)",
+                  "error #9 line 14 col 4 attr 0: unknown entity IFCALIGNMENTSEGMENT",
+                  "warning #7 line 16 col 21 attr 4: attribute MiddleNames member 1 has 256 "
+                  "characters, more than the 255 of IfcLabel, STRING(255)",
+                  "instances 8"}))
+        << r.out;
+    // A read that does not check (stats, copy) says nothing of widths and repeated ids.
+    const Result stats = run({"stats", dir + "/rules.ifc"});
+    EXPECT_EQ(stats.out.find("characters"), std::string::npos) << stats.out;
+    EXPECT_EQ(stats.out.find("UNIQUE"), std::string::npos) << stats.out;
+    // --help says what check leaves out.
+    EXPECT_NE(run({"--help"}).out.find("WHERE rules and other global rules are not checked"),
+              std::string::npos);
+}
+
 TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {
     // The fixture names a SET member twice in three records: the read keeps it once, a loss.
     ASSERT_EQ(run({"copy", fixture, dir + "/b.ifc"}).code, 2);
