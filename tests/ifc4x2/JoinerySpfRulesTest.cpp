@@ -471,8 +471,8 @@ TEST_F(JoinerySpfRules, ValueProblemsPointWhereTheValueBegins) {
         {"duplicate SET members",
          "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCSIUNIT(*,.TIMEUNIT.,$,.SECOND.);\n"
          "#3=IFCDERIVEDUNITELEMENT(#1,1);\n#4=IFCDERIVEDUNITELEMENT(#2,-1);",
-         "#9=IFCDERIVEDUNIT(/* e */\n (#3,#4,#3),.LINEARVELOCITYUNIT.,$);", "(#3,#4,#3)", 1,
-         "lost", "1 duplicate SET member dropped"},
+         "#9=IFCDERIVEDUNIT(/* e */\n (#3,#4,#3),.LINEARVELOCITYUNIT.,$);", "(#3,#4,#3)", 1, "lost",
+         "1 duplicate SET member dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

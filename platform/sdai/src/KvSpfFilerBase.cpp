@@ -90,8 +90,8 @@ KvResult KvSpfFilerBase::rdInteger(Integer& value, bool optional, bool notFirst)
 }
 void KvSpfFilerBase::wrInteger(const Integer& value, bool optional, bool notFirst) {
     if (!value.fitsInt32())
-        lost(("INTEGER " + std::to_string(value.value()) + " outside 32 bits written as $")
-                 .c_str());
+        lost(
+            ("INTEGER " + std::to_string(value.value()) + " outside 32 bits written as $").c_str());
     wrInt(value.isSet() && value.fitsInt32() ? int(value.value()) : Integer::kUnset32, optional,
           notFirst);
 }

@@ -250,8 +250,8 @@ public:
             entity.makeLower();
             attribute.makeLower();
             const Entity* e = schema ? schema->findEntity(entity) : nullptr;
-            for (const ExplicitAttribute* a : e ? e->allExplicitAttributes()
-                                                : std::vector<const ExplicitAttribute*>()) {
+            for (const ExplicitAttribute* a :
+                 e ? e->allExplicitAttributes() : std::vector<const ExplicitAttribute*>()) {
                 KvAnsiString name = a->name();
                 name.makeLower();
                 if (name == attribute)

@@ -455,8 +455,7 @@ int64_t characters(std::string_view text) {
 
 // A string from its quote: its length against its type's width, and its value where a UNIQUE
 // rule wants the attribute's values once.
-const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* type,
-                                        Place& place) {
+const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* type, Place& place) {
     const char* end = skipValue(p);
     const char* close = end;
     while (close > p && *(close - 1) != '\'')
@@ -467,9 +466,9 @@ const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* t
     if (!KvSpfText::decodeString(std::string_view(p + 1, size_t(close - 1 - (p + 1))), decoded,
                                  message, warning))
         return end; // the filer reported it
-    const bool unique = m_unique && place.depth == 0 && place.typedName.empty() &&
-                        std::find(m_unique->begin(), m_unique->end(), place.slot->attribute) !=
-                            m_unique->end();
+    const bool unique =
+        m_unique && place.depth == 0 && place.typedName.empty() &&
+        std::find(m_unique->begin(), m_unique->end(), place.slot->attribute) != m_unique->end();
     if (unique && m_uniqueValues)
         m_uniqueValues->push_back({place.slot->attribute, decoded, m_number,
                                    int64_t(p - m_file.data()), place.attribute});

@@ -177,9 +177,9 @@ bool KvSpfScan::countUnder(int64_t offset) {
         if (p.followOn++ == 0)
             p.baseLength = p.problem.message.size();
         p.problem.message.resize(p.baseLength);
-        p.problem.message += " (" + std::to_string(p.followOn) +
-                             (p.followOn == 1 ? " bound warning follows" : " bound warnings follow") +
-                             " from it)";
+        p.problem.message +=
+            " (" + std::to_string(p.followOn) +
+            (p.followOn == 1 ? " bound warning follows" : " bound warnings follow") + " from it)";
         return true;
     }
     return false;

@@ -52,7 +52,7 @@ struct KvSpfRecords {
 struct KvSpfPending {
     int64_t offset;
     KvSpfProblem problem;
-    int32_t followOn = 0; // warnings counted under this one (countUnder)
+    int32_t followOn = 0;  // warnings counted under this one (countUnder)
     size_t baseLength = 0; // of the message before their count
 };
 

@@ -859,17 +859,17 @@ TEST(KvSpfText, CodePagesDecodeTheEscapesAfterThem) {
         std::vector<uint32_t> characters;
         bool lost;
     } const cases[] = {
-        {"\\S\\D\\S\\_", {0x00C4, 0x00DF}, false},                   // ISO 8859-1 at the start
-        {"\\PA\\\\S\\D", {0x00C4}, false},                            // Ä
-        {"\\PB\\\\S\\!\\S\\1\\S\\H", {0x0104, 0x0105, 0x010C}, false}, // 8859-2: Ą ą Č
-        {"\\PC\\\\S\\!\\S\\&\\S\\]", {0x0126, 0x0124, 0x016C}, false}, // 8859-3: Ħ Ĥ Ŭ
-        {"\\PC\\\\S\\%", {0xFFFD}, true},                             // 8859-3 has no 0xA5
+        {"\\S\\D\\S\\_", {0x00C4, 0x00DF}, false},                      // ISO 8859-1 at the start
+        {"\\PA\\\\S\\D", {0x00C4}, false},                              // Ä
+        {"\\PB\\\\S\\!\\S\\1\\S\\H", {0x0104, 0x0105, 0x010C}, false},  // 8859-2: Ą ą Č
+        {"\\PC\\\\S\\!\\S\\&\\S\\]", {0x0126, 0x0124, 0x016C}, false},  // 8859-3: Ħ Ĥ Ŭ
+        {"\\PC\\\\S\\%", {0xFFFD}, true},                               // 8859-3 has no 0xA5
         {"\\PD\\\\S\\\"\\S\\=\\S\\s", {0x0138, 0x014A, 0x0137}, false}, // 8859-4: ĸ Ŋ ķ
         {"\\PE\\\\S\\0\\S\\@\\S\\p\\S\\!", {0x0410, 0x0420, 0x2116, 0x0401}, false}, // А Р № Ё
         {"\\PF\\\\S\\G\\S\\,\\S\\?", {0x0627, 0x060C, 0x061F}, false}, // 8859-6: ا ، ؟
-        {"\\PF\\\\S\\!", {0xFFFD}, true},                             // 8859-6 has no 0xA1
+        {"\\PF\\\\S\\!", {0xFFFD}, true},                              // 8859-6 has no 0xA1
         {"\\PG\\\\S\\A\\S\\a\\S\\S", {0x0391, 0x03B1, 0x03A3}, false}, // 8859-7: Α α Σ
-        {"\\PG\\\\S\\R", {0xFFFD}, true},                             // 8859-7 has no 0xD2
+        {"\\PG\\\\S\\R", {0xFFFD}, true},                              // 8859-7 has no 0xD2
         {"\\PH\\\\S\\`\\S\\z\\S\\*", {0x05D0, 0x05EA, 0x00D7}, false}, // 8859-8: א ת ×
         {"\\PI\\\\S\\P\\S\\]\\S\\~\\S\\D", {0x011E, 0x0130, 0x015F, 0x00C4}, false}, // Ğ İ ş Ä
         // A directive holds until the next one; \X\ and \X2\ name code points whatever it is.
@@ -901,9 +901,8 @@ TEST(KvSpfText, CodePagesDecodeTheEscapesAfterThem) {
         std::string written;
         KvSpfText::appendString(written, out);
         std::string again, m2, w2;
-        ASSERT_TRUE(
-            KvSpfText::decodeString(std::string_view(written).substr(1, written.size() - 2), again,
-                                    m2, w2));
+        ASSERT_TRUE(KvSpfText::decodeString(std::string_view(written).substr(1, written.size() - 2),
+                                            again, m2, w2));
         EXPECT_EQ(again, out) << written;
         EXPECT_EQ(written.find("\\P"), std::string::npos) << written;
     }

@@ -251,38 +251,44 @@ TEST_F(IfcToolFiles, CheckFindsWidthsRepeatedIdsAndLeftOutRecordsInFileOrder) {
     std::string accents; // 255 characters of two bytes each
     for (int i = 0; i < 255; ++i)
         accents += "\\X\\E9";
-    const std::string records =
-        "#1=IFCWALL('abc',$,$,$,$,$,$,$,$);\n"                                   // line 8
-        "#2=IFCWALL('" + id + "',$,'" + e255 + "',$,$,$,$,$,$);\n"               // 9: fits
-        "#3=IFCWALL('1O2Fr$t4X7Zf8NOew3FLOH',$,'" + e255 + "e',$,$,$,$,$,$);\n" // 10: wide
-        "#4=IFCWALL('" + id + "',$,$,'" + e255 + e255 + "',$,$,$,$,$);\n"        // 11: id of #2
-        "#5=IFCPROPERTYSINGLEVALUE('" + accents + "',$,IFCLABEL('" + e255 +
-        "e'),$);\n"                                                              // 12
-        "#6=IFCRELCONTAINEDINSPATIALSTRUCTURE('3O2Fr$t4X7Zf8NOew3FLOH',$,$,$,(#9),#8);\n" // 13
-        "#9=IFCALIGNMENTSEGMENT($);\n"                                           // 14: IFC4X3
-        "#8=IFCBUILDINGSTOREY('4O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$,$);\n"    // 15
-        "#7=IFCPERSON($,$,$,('" + e255 + "e'),$,$,$,$);\n";                      // 16
+    // From line 8 on, one rule a line.
+    const std::vector<std::string> rows = {
+        "#1=IFCWALL('abc',$,$,$,$,$,$,$,$);",
+        "#2=IFCWALL('" + id + "',$,'" + e255 + "',$,$,$,$,$,$);", // fits
+        "#3=IFCWALL('1O2Fr$t4X7Zf8NOew3FLOH',$,'" + e255 + "e',$,$,$,$,$,$);",
+        "#4=IFCWALL('" + id + "',$,$,'" + e255 + e255 + "',$,$,$,$,$);", // #2's id, IfcText
+        "#5=IFCPROPERTYSINGLEVALUE('" + accents + "',$,IFCLABEL('" + e255 + "e'),$);",
+        "#6=IFCRELCONTAINEDINSPATIALSTRUCTURE('3O2Fr$t4X7Zf8NOew3FLOH',$,$,$,(#9),#8);",
+        "#9=IFCALIGNMENTSEGMENT($);", // an IFC4X3 entity
+        "#8=IFCBUILDINGSTOREY('4O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$,$);",
+        "#7=IFCPERSON($,$,$,('" + e255 + "e'),$,$,$,$);",
+    };
+    std::string records;
+    for (const std::string& row : rows)
+        records += row + "\n";
     spill(dir + "/rules.ifc", head + records + "ENDSEC;\nEND-ISO-10303-21;\n");
     const Result r = run({"check", dir + "/rules.ifc"});
     EXPECT_EQ(r.code, 1);
     const std::vector<std::string> got = lines(r.out);
-    const std::vector<std::string> problems(got.begin(), got.begin() + std::min<size_t>(got.size(), 8));
-    EXPECT_EQ(problems,
-              (std::vector<std::string>{
-                  "warning #1 line 8 col 12 attr 1: attribute GlobalId has 3 characters, not the "
-                  "22 of IfcGloballyUniqueId, STRING(22) FIXED",
-                  "warning #3 line 10 col 39 attr 3: attribute Name has 256 characters, more than "
-                  "the 255 of IfcLabel, STRING(255)",
-                  "warning #4 line 11 col 12 attr 1: attribute GlobalId repeats the value of #2 ('" +
-                      id + "'): a UNIQUE rule wants each value once",
-                  "warning #5 line 12 col 1316 attr 3: attribute NominalValue IFCLABEL has 256 "
-                  "characters, more than the 255 of IfcLabel, STRING(255)",
-                  "warning #6 line 13 col 70 attr 5: refers to #9, left out: unknown entity "
-                  "IFCALIGNMENTSEGMENT (1 bound warning follows from it)",
-                  "error #9 line 14 col 4 attr 0: unknown entity IFCALIGNMENTSEGMENT",
-                  "warning #7 line 16 col 21 attr 4: attribute MiddleNames member 1 has 256 "
-                  "characters, more than the 255 of IfcLabel, STRING(255)",
-                  "instances 8"}))
+    const std::vector<std::string> problems(got.begin(),
+                                            got.begin() + std::min<size_t>(got.size(), 8));
+    EXPECT_EQ(
+        problems,
+        (std::vector<std::string>{
+            "warning #1 line 8 col 12 attr 1: attribute GlobalId has 3 characters, not the "
+            "22 of IfcGloballyUniqueId, STRING(22) FIXED",
+            "warning #3 line 10 col 39 attr 3: attribute Name has 256 characters, more than "
+            "the 255 of IfcLabel, STRING(255)",
+            "warning #4 line 11 col 12 attr 1: attribute GlobalId repeats the value of #2 ('" + id +
+                "'): a UNIQUE rule wants each value once",
+            "warning #5 line 12 col 1316 attr 3: attribute NominalValue IFCLABEL has 256 "
+            "characters, more than the 255 of IfcLabel, STRING(255)",
+            "warning #6 line 13 col 70 attr 5: refers to #9, left out: unknown entity "
+            "IFCALIGNMENTSEGMENT (1 bound warning follows from it)",
+            "error #9 line 14 col 4 attr 0: unknown entity IFCALIGNMENTSEGMENT",
+            "warning #7 line 16 col 21 attr 4: attribute MiddleNames member 1 has 256 "
+            "characters, more than the 255 of IfcLabel, STRING(255)",
+            "instances 8"}))
         << r.out;
     // A read that does not check (stats, copy) says nothing of widths and repeated ids.
     const Result stats = run({"stats", dir + "/rules.ifc"});
@@ -345,8 +351,8 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
                                   std::string("#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
                                               "#2=IFCUNITASSIGNMENT((#1,#1));\n") +
                                   tail);
-    spill(dir + "/page.ifc", head + std::string("#1=IFCPERSON($,'\\PE\\\\S\\@',$,$,$,$,$,$);\n") +
-                                 tail);
+    spill(dir + "/page.ifc",
+          head + std::string("#1=IFCPERSON($,'\\PE\\\\S\\@',$,$,$,$,$,$);\n") + tail);
     spill(dir + "/nochar.ifc",
           head + std::string("#1=IFCPERSON($,'\\PC\\\\S\\%',$,$,$,$,$,$);\n") + tail);
     spill(dir + "/tiny.ifc", head + std::string("#1=IFCCARTESIANPOINT((1.0E-400,0.));\n") + tail);

@@ -103,9 +103,8 @@ inline bool parseInteger(const std::string& text, KvRxValue& value, std::string&
     int64_t integer = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), integer);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
-        message = ec == std::errc::result_out_of_range
-                      ? "INTEGER outside 64 bits: " + text
-                      : "not an INTEGER: " + text;
+        message = ec == std::errc::result_out_of_range ? "INTEGER outside 64 bits: " + text
+                                                       : "not an INTEGER: " + text;
         return false;
     }
     value = KvRxValue(integer);

@@ -414,11 +414,11 @@ KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/,
         const int32_t count = members.size();
         typed->adopt(std::move(members));
         if (typed->memberCount() != count)
-            filer->aggregateProblem(
-                (std::to_string(count - typed->memberCount()) + " duplicate SET member" +
-                 (count - typed->memberCount() == 1 ? "" : "s") + " dropped")
-                    .c_str(),
-                true);
+            filer->aggregateProblem((std::to_string(count - typed->memberCount()) +
+                                     " duplicate SET member" +
+                                     (count - typed->memberCount() == 1 ? "" : "s") + " dropped")
+                                        .c_str(),
+                                    true);
     }
     if (filer->checksRules())
         return eOk;
