@@ -211,8 +211,12 @@ void KvSpfRules::addAlternatives(Type& select, const DictionaryInstance* member,
             select.entities[i] |= type->entities[i];
         for (const auto& alternative : type->typed)
             select.typed.push_back(alternative);
-    } else if (type->kind == Type::kAggregate || type->width > 0) {
+        for (const auto& alternative : type->strings)
+            select.strings.push_back(alternative);
+    } else if (type->kind == Type::kAggregate) {
         select.typed.emplace_back(upper(member->name()), type);
+    } else if (type->width > 0) {
+        select.strings.emplace_back(upper(member->name()), type);
     }
 }
 
@@ -427,7 +431,8 @@ const char* KvSpfRuleCheck::value(const char* p, const KvSpfRules::Type* type, P
             bool kept = false;
             return reference(p, type, place, kept);
         }
-        if (type->kind == KvSpfRules::Type::kSelect && !type->typed.empty() && isNameChar(c))
+        if (type->kind == KvSpfRules::Type::kSelect &&
+            (!type->typed.empty() || (m_values && !type->strings.empty())) && isNameChar(c))
             return typed(p, type, place);
         return skipValue(p);
     case KvSpfRules::Type::kAggregate:
@@ -526,10 +531,12 @@ const char* KvSpfRuleCheck::typed(const char* p, const KvSpfRules::Type* select,
     const std::string_view typeName(name, size_t(p - name));
     const char* open = blanks(p);
     const char* inside = open < m_end && *open == '(' ? blanks(open + 1) : m_end;
-    if (inside >= m_end || (*inside != '(' && (!m_values || *inside != '\'')))
+    // An aggregate value, or a string of a width when the values are checked.
+    const bool string = m_values && inside < m_end && *inside == '\'';
+    if (inside >= m_end || (*inside != '(' && !string))
         return skipValue(name);
-    const KvSpfRules::Type* aggregateType = nullptr;
-    for (const auto& [upperName, type] : select->typed) {
+    const KvSpfRules::Type* typedType = nullptr;
+    for (const auto& [upperName, type] : string ? select->strings : select->typed) {
         if (upperName.size() != typeName.size())
             continue;
         bool same = true;
@@ -540,27 +547,16 @@ const char* KvSpfRuleCheck::typed(const char* p, const KvSpfRules::Type* select,
             same = c == upperName[i];
         }
         if (same) {
-            aggregateType = type;
+            typedType = type;
             break;
         }
     }
-    if (!aggregateType)
-        return skipValue(name);
-    if (aggregateType->kind != KvSpfRules::Type::kAggregate) {
-        // A string of a width: checked only when the values are.
-        if (!m_values || *inside != '\'')
-            return skipValue(name);
-        const std::string_view outer = place.typedName;
-        place.typedName = typeName;
-        const char* q = blanks(stringValue(inside, aggregateType, place));
-        place.typedName = outer;
-        return q < m_end && *q == ')' ? q + 1 : skipValue(q);
-    }
-    if (*inside != '(')
+    if (!typedType)
         return skipValue(name);
     const std::string_view outer = place.typedName;
     place.typedName = typeName;
-    const char* q = blanks(aggregate(inside, aggregateType, place));
+    const char* q = blanks(string ? stringValue(inside, typedType, place)
+                                  : aggregate(inside, typedType, place));
     place.typedName = outer;
     return q < m_end && *q == ')' ? q + 1 : skipValue(q);
 }

@@ -41,6 +41,8 @@ public:
         std::vector<uint64_t> entities; // a select: a bit per entity ordinal
         /// A select's alternatives whose values are aggregates, by upper-case type name.
         std::vector<std::pair<std::string, const Type*>> typed;
+        /// Its alternatives whose values are strings of a width, the same way.
+        std::vector<std::pair<std::string, const Type*>> strings;
 
         bool takes(uint16_t ordinal) const {
             if (kind == kEntity)
