@@ -29,9 +29,11 @@ using TestMember = bool (*)(const void* member);
 using UnsetMember = void (*)(void* member);
 
 /// One explicit attribute a class declares: its row in SchemaIndex::kAttributeRows (name, key,
-/// id), the byte offset of its member in the declaring class and the functions of its kind.
+/// id), the first byte of its key (so a read by name passes the other rows without reaching
+/// theirs), the byte offset of its member in the declaring class and the functions of its kind.
 struct MemberRow {
     std::uint16_t attribute;
+    char initial;
     std::uint32_t offset;
     ReadMember read;
     WriteMember write;
@@ -47,7 +49,8 @@ struct RedeclaredRow {
 
 /// What one class answers: its explicit attributes in declaration order, its inverse attributes
 /// (a range of SchemaIndex::kInverseAttributeRows), its redeclarations, whether its read by name
-/// tests access (instantiable classes) and the location texts of its guards.
+/// tests access (instantiable classes), the location texts of its guards and the rows of the
+/// class whose read by name its own passes a name on to (null: the SDAI base's).
 struct ClassRows {
     const MemberRow* members;
     std::uint8_t memberCount;
@@ -58,7 +61,29 @@ struct ClassRows {
     bool testsRead;
     const char* getLocation;
     const char* putLocation;
+    const ClassRows* byNameNext;
+    /// A bit for each letter its explicit attributes' keys begin with ('a' bit 0).
+    std::uint32_t initials;
 };
+
+/// The bit of `initials` a name's first byte stands for (none for a byte that is no letter).
+inline std::uint32_t initialBit(char c) {
+    const unsigned letter = unsigned(static_cast<unsigned char>(c)) - 'a';
+    return letter < 26 ? std::uint32_t(1) << letter : 0;
+}
+
+/// Whether a lower-case attribute key is the name: the first byte, then the rest, inline (the
+/// keys are short).
+inline bool sameKey(const char* key, const char* name) {
+    if (key[0] != name[0])
+        return false;
+    for (std::size_t i = 1;; ++i) {
+        if (key[i] != name[i])
+            return false;
+        if (!key[i])
+            return true;
+    }
+}
 
 /// The inverse attribute `row` of the instance: a Set<KvDAIObjectId>* to its slot (null when
 /// there is none) or a copy of the single id (the null id when there is none).
@@ -67,11 +92,10 @@ KvRxValue readInverse(const KvDAI::ApplicationInstance& self,
 
 /// The row of the explicit attribute `name` (whole, exact compare in declaration order), or null.
 inline const MemberRow* memberByName(const ClassRows& rows, const char* name) {
-    for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row) {
-        const char* key = SchemaIndex::kAttributeRows[row->attribute].key;
-        if (key[0] == name[0] && std::strcmp(key, name) == 0)
+    for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row)
+        if (row->initial == name[0] &&
+            sameKey(SchemaIndex::kAttributeRows[row->attribute].key, name))
             return row;
-    }
     return nullptr;
 }
 /// The row of the explicit attribute of that id, or null.
@@ -95,16 +119,23 @@ inline char* memberOf(void* self, const MemberRow& row) {
 }
 
 /// Read by name: the access test in instantiable classes, the own attributes, the redeclared
-/// names (the empty value), else the chain target `next`.
+/// names (the empty value), else the chain target `next`. The classes the chain passes the name
+/// on to would answer the same way, their access tests aside (the same test, made already), so
+/// their rows are walked here in the chain's order and only a name none has goes to the end of
+/// the chain, the SDAI base's read.
 template <class C, class Next>
-KvRxValue getByName(const C& self, const ClassRows& rows, const char* name, Next next) {
+KvRxValue getByName(const C& self, const ClassRows& rows, const char* name, Next) {
     if (rows.testsRead)
         self.assertReadEnabled(rows.getLocation);
-    if (const MemberRow* row = memberByName(rows, name))
-        return row->read(memberOf(&self, *row));
-    if (rows.redeclaredCount && redeclaredName(rows, name))
-        return KvRxValue();
-    return next();
+    const std::uint32_t initial = initialBit(name[0]);
+    for (const ClassRows* r = &rows; r; r = r->byNameNext) {
+        if (r->initials & initial)
+            if (const MemberRow* row = memberByName(*r, name))
+                return row->read(memberOf(&self, *row));
+        if (r->redeclaredCount && redeclaredName(*r, name))
+            return KvRxValue();
+    }
+    return self.KvDAI::ApplicationInstance::getAttr(name);
 }
 /// Read by id: no access test; the own explicit attributes, inverse attributes and redeclared
 /// ids, else `next`.

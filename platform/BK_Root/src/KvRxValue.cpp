@@ -382,20 +382,23 @@ KvRxValue::KvRxValue(const KvRxValueType& type, const KvRxValue& bytesOf)
     std::memcpy(m_data, &block, sizeof block);
     m_bits = reinterpret_cast<uintptr_t>(&type) | kHeap;
 }
-KvRxValue::KvRxValue(int32_t v)
-    : KvRxValue(KvRxValueType::Desc<int32_t>::value(), &v) {}
-KvRxValue::KvRxValue(uint32_t v)
-    : KvRxValue(KvRxValueType::Desc<uint32_t>::value(), &v) {}
-KvRxValue::KvRxValue(int64_t v)
-    : KvRxValue(KvRxValueType::Desc<int64_t>::value(), &v) {}
-KvRxValue::KvRxValue(uint64_t v)
-    : KvRxValue(KvRxValueType::Desc<uint64_t>::value(), &v) {}
-KvRxValue::KvRxValue(double v)
-    : KvRxValue(KvRxValueType::Desc<double>::value(), &v) {}
-KvRxValue::KvRxValue(const char* text)
-    : KvRxValue(KvRxValueType::Desc<const char*>::value(), &text) {}
-KvRxValue::KvRxValue(const KvString& v)
-    : KvRxValue(KvRxValueType::Desc<KvString>::value(), &v) {}
+// The platform's scalar types are blittable and fit inside: their bytes go straight in.
+#define KV_RX_SCALAR_VALUE(T, v)                                                                   \
+    : m_bits(reinterpret_cast<uintptr_t>(&KvRxValueType::Desc<T>::value()))                        \
+    , m_data{} {                                                                                   \
+        static_assert(sizeof(T) <= kInlineSize);                                                   \
+        std::memcpy(m_data, &v, sizeof(T));                                                        \
+    }
+KvRxValue::KvRxValue(int32_t v) KV_RX_SCALAR_VALUE(int32_t, v) KvRxValue::KvRxValue(uint32_t v)
+    KV_RX_SCALAR_VALUE(uint32_t, v) KvRxValue::KvRxValue(int64_t v)
+        KV_RX_SCALAR_VALUE(int64_t, v) KvRxValue::KvRxValue(uint64_t v)
+            KV_RX_SCALAR_VALUE(uint64_t, v) KvRxValue::KvRxValue(double v)
+                KV_RX_SCALAR_VALUE(double, v) KvRxValue::KvRxValue(const char* text)
+                    KV_RX_SCALAR_VALUE(const char*, text)
+#undef KV_RX_SCALAR_VALUE
+                        KvRxValue::KvRxValue(const KvString& v)
+    : KvRxValue(KvRxValueType::Desc<KvString>::value(), &v) {
+}
 KvRxValue::KvRxValue(const KvAnsiString& v)
     : KvRxValue(KvRxValueType::Desc<KvAnsiString>::value(), &v) {}
 KvRxValue::KvRxValue(const KvArray<int>& v)
@@ -431,9 +434,6 @@ KvRxValue& KvRxValue::operator=(KvRxValue&& other) noexcept {
         moveFrom(other);
     }
     return *this;
-}
-KvRxValue::~KvRxValue() {
-    reset();
 }
 void KvRxValue::swap(KvRxValue& other) noexcept {
     if (this == &other)

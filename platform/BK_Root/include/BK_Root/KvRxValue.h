@@ -203,7 +203,11 @@ public:
     /// Strong guarantee: a copy that throws leaves this value as it was.
     KvRxValue& operator=(const KvRxValue& other);
     KvRxValue& operator=(KvRxValue&& other) noexcept;
-    ~KvRxValue();
+    /// A payload inside that is blittable needs no more than the storage going.
+    ~KvRxValue() {
+        if (m_bits & kFlags)
+            reset();
+    }
     void swap(KvRxValue& other) noexcept;
 
     /// Blocks for payloads larger than the inline storage (the standard allocation loop).
