@@ -29,12 +29,14 @@ using TestMember = bool (*)(const void* member);
 using UnsetMember = void (*)(void* member);
 
 /// One explicit attribute a class declares: its row in SchemaIndex::kAttributeRows (name, key,
-/// id), the first byte of its key (so a read by name passes the other rows without reaching
-/// theirs), the byte offset of its member in the declaring class and the functions of its kind.
+/// id), its key and the key's first byte (so a read by name compares keys without reaching the
+/// schema's rows, and passes a row of another initial at once), the byte offset of its member in
+/// the declaring class and the functions of its kind.
 struct MemberRow {
     std::uint16_t attribute;
     char initial;
     std::uint32_t offset;
+    const char* key;
     ReadMember read;
     WriteMember write;
     TestMember test;
@@ -72,11 +74,9 @@ inline std::uint32_t initialBit(char c) {
     return letter < 26 ? std::uint32_t(1) << letter : 0;
 }
 
-/// Whether a lower-case attribute key is the name: the first byte, then the rest, inline (the
-/// keys are short).
+/// Whether a lower-case attribute key is the name whose first byte is the key's: the rest,
+/// inline (the keys are short).
 inline bool sameKey(const char* key, const char* name) {
-    if (key[0] != name[0])
-        return false;
     for (std::size_t i = 1;; ++i) {
         if (key[i] != name[i])
             return false;
@@ -93,8 +93,7 @@ KvRxValue readInverse(const KvDAI::ApplicationInstance& self,
 /// The row of the explicit attribute `name` (whole, exact compare in declaration order), or null.
 inline const MemberRow* memberByName(const ClassRows& rows, const char* name) {
     for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row)
-        if (row->initial == name[0] &&
-            sameKey(SchemaIndex::kAttributeRows[row->attribute].key, name))
+        if (row->initial == name[0] && sameKey(row->key, name))
             return row;
     return nullptr;
 }

@@ -382,23 +382,8 @@ KvRxValue::KvRxValue(const KvRxValueType& type, const KvRxValue& bytesOf)
     std::memcpy(m_data, &block, sizeof block);
     m_bits = reinterpret_cast<uintptr_t>(&type) | kHeap;
 }
-// The platform's scalar types are blittable and fit inside: their bytes go straight in.
-#define KV_RX_SCALAR_VALUE(T, v)                                                                   \
-    : m_bits(reinterpret_cast<uintptr_t>(&KvRxValueType::Desc<T>::value()))                        \
-    , m_data{} {                                                                                   \
-        static_assert(sizeof(T) <= kInlineSize);                                                   \
-        std::memcpy(m_data, &v, sizeof(T));                                                        \
-    }
-KvRxValue::KvRxValue(int32_t v) KV_RX_SCALAR_VALUE(int32_t, v) KvRxValue::KvRxValue(uint32_t v)
-    KV_RX_SCALAR_VALUE(uint32_t, v) KvRxValue::KvRxValue(int64_t v)
-        KV_RX_SCALAR_VALUE(int64_t, v) KvRxValue::KvRxValue(uint64_t v)
-            KV_RX_SCALAR_VALUE(uint64_t, v) KvRxValue::KvRxValue(double v)
-                KV_RX_SCALAR_VALUE(double, v) KvRxValue::KvRxValue(const char* text)
-                    KV_RX_SCALAR_VALUE(const char*, text)
-#undef KV_RX_SCALAR_VALUE
-                        KvRxValue::KvRxValue(const KvString& v)
-    : KvRxValue(KvRxValueType::Desc<KvString>::value(), &v) {
-}
+KvRxValue::KvRxValue(const KvString& v)
+    : KvRxValue(KvRxValueType::Desc<KvString>::value(), &v) {}
 KvRxValue::KvRxValue(const KvAnsiString& v)
     : KvRxValue(KvRxValueType::Desc<KvAnsiString>::value(), &v) {}
 KvRxValue::KvRxValue(const KvArray<int>& v)

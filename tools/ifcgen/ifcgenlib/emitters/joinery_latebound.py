@@ -170,8 +170,8 @@ def _rows(schema, e, attribute_row, inverse_row):
         for a in e.explicit:
             read, write = functions(a)
             test, unset = TU.member_functions(a)
-            out.append(f"    {{{attribute_row[id(a)]}, '{a.name[0].lower()}', offsetof({n}, m_{a.name}), {read}, "
-                       f"{write}, {test}, {unset}}},\n")
+            out.append(f"    {{{attribute_row[id(a)]}, '{a.name[0].lower()}', offsetof({n}, m_{a.name}), "
+                       f"{c_string(a.name.lower())}, {read}, {write}, {test}, {unset}}},\n")
         out.append("};\n")
         members = f"k{n}Members"
     redeclared = "nullptr"
