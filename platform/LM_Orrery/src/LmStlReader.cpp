@@ -49,6 +49,11 @@ Result fail(int32_t code, const KvString& message) {
     return r;
 }
 
+/// A file that holds no triangle is refused, as an OBJ or a point file without anything to draw.
+Result nothingToDraw() {
+    return fail(KvLmResult::kBadGeometry, u"STL: the file holds no triangles: nothing to draw");
+}
+
 bool finite3(const float* p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
@@ -202,10 +207,29 @@ private:
     uint64_t m_line = 1;
 };
 
-/// Whether the first word of the file begins with "solid".
+/// Whether a token is the keyword `word` (lower-case letters) in any letter case.
+inline bool is(std::string_view t, std::string_view word) {
+    if (t == word)
+        return true;
+    if (t.size() != word.size())
+        return false;
+    for (size_t i = 0; i < t.size(); ++i)
+        if ((t[i] | 0x20) != word[i])
+            return false;
+    return true;
+}
+
+/// The length of a byte-order mark the file begins with (0: none).
+size_t bomOf(const InputFile& file) {
+    uint8_t head[3];
+    return file.size() >= 3 && file.read(0, head, 3) ? utf8BomLength(head, 3) : 0;
+}
+
+/// Whether the first word of the file (after a byte-order mark) begins with "solid", in any
+/// letter case.
 bool startsWithSolid(const InputFile& file) {
     uint8_t block[4096];
-    for (uint64_t at = 0; at < file.size();) {
+    for (uint64_t at = bomOf(file); at < file.size();) {
         const size_t n = size_t(std::min<uint64_t>(sizeof block, file.size() - at));
         if (!file.read(at, block, n))
             return false;
@@ -216,7 +240,8 @@ bool startsWithSolid(const InputFile& file) {
         if (i < n) {
             uint8_t word[5] = {};
             const size_t got = size_t(std::min<uint64_t>(5, file.size() - (at + i)));
-            return got == 5 && file.read(at + i, word, 5) && std::memcmp(word, "solid", 5) == 0;
+            return got == 5 && file.read(at + i, word, 5) &&
+                   is(std::string_view(reinterpret_cast<const char*>(word), 5), "solid");
         }
         at += n;
     }
@@ -252,7 +277,7 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
                     KvString::format(u"STL: %hs at line %llu", what, tk.line()));
     };
     while (!tk.atEnd()) {
-        if (tk.next() != "solid")
+        if (!is(tk.next(), "solid"))
             return bad("\"solid\" expected");
         const std::string_view solidName = tk.restOfLine();
         Mesh mesh;
@@ -260,25 +285,26 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
                           size / 256 + 16);
         while (true) {
             const std::string_view t = tk.next();
-            if (t == "endsolid") {
+            if (is(t, "endsolid")) {
                 tk.restOfLine();
                 break;
             }
-            if (t != "facet")
+            if (!is(t, "facet"))
                 return bad(t.empty() ? "unexpected end of file" : "\"facet\" expected");
             float n[3], v[3][3];
-            if (tk.next() != "normal" || !tk.number(n[0]) || !tk.number(n[1]) || !tk.number(n[2]))
+            if (!is(tk.next(), "normal") || !tk.number(n[0]) || !tk.number(n[1]) ||
+                !tk.number(n[2]))
                 return bad("bad facet normal");
-            if (tk.next() != "outer" || tk.next() != "loop")
+            if (!is(tk.next(), "outer") || !is(tk.next(), "loop"))
                 return bad("\"outer loop\" expected");
             for (auto& p : v) {
-                if (tk.next() != "vertex" || !tk.number(p[0]) || !tk.number(p[1]) ||
+                if (!is(tk.next(), "vertex") || !tk.number(p[0]) || !tk.number(p[1]) ||
                     !tk.number(p[2]))
                     return bad("bad vertex");
                 if (!finite3(p))
                     return bad("coordinate is not a finite number");
             }
-            if (tk.next() != "endloop" || tk.next() != "endfacet")
+            if (!is(tk.next(), "endloop") || !is(tk.next(), "endfacet"))
                 return bad("\"endloop endfacet\" expected");
             sink.add(n, v[0], v[1], v[2]);
             if (++facets % kFacetsPerCheck == 0 && params.isCancelled())
@@ -286,12 +312,16 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
                             KvString::format(u"STL: cancelled at line %llu", tk.line()));
         }
         sink.finish();
-        const KvString entityName = solidName.empty() ? name : KvString::fromUtf8(solidName);
-        finishEntity(out.entities, model, mesh, entityName, params);
+        // A solid without facets adds nothing.
+        if (!mesh.faces.empty())
+            finishEntity(out.entities, model, mesh,
+                         solidName.empty() ? name : KvString::fromUtf8(solidName), params);
         ++solids;
     }
     if (!solids)
         return fail(KvLmResult::kTruncated, u"STL: the file is empty");
+    if (!facets)
+        return nothingToDraw();
     return out;
 }
 
@@ -313,7 +343,8 @@ bool isSpace(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-/// Where the first word "facet" that begins in [from, to) begins (from > 0), or kNoChunkStart.
+/// Where the first word "facet" (in any letter case) that begins in [from, to) begins (from >
+/// 0), or kNoChunkStart.
 uint64_t facetIn(const InputFile& file, uint64_t from, uint64_t to) {
     uint8_t block[4096];
     // A block holds the blank before a word, the word and the byte after it.
@@ -322,7 +353,8 @@ uint64_t facetIn(const InputFile& file, uint64_t from, uint64_t to) {
         if (!file.read(at, block, n))
             return kNoChunkStart; // the chunk's own read meets the fault
         for (size_t i = 0; i + 6 <= n && at + i + 1 < to; ++i)
-            if (isSpace(block[i]) && std::memcmp(&block[i + 1], "facet", 5) == 0 &&
+            if (isSpace(block[i]) &&
+                is(std::string_view(reinterpret_cast<const char*>(&block[i + 1]), 5), "facet") &&
                 (at + i + 6 == file.size() || (i + 6 < n && isSpace(block[i + 6]))))
                 return at + i + 1;
         if (at + n == file.size())
@@ -346,7 +378,7 @@ bool parseAsciiChunk(const char* p, const char* end, bool first, bool last, bool
         if (!inSolid) {
             if (t.empty())
                 return last && !segments.empty();
-            if (t != "solid")
+            if (!is(t, "solid"))
                 return false;
             AsciiSegment seg;
             seg.startsSolid = true;
@@ -360,7 +392,7 @@ bool parseAsciiChunk(const char* p, const char* end, bool first, bool last, bool
         }
         if (t.empty())
             return !last; // a chunk ends before the next one's "facet"
-        if (t == "endsolid") {
+        if (is(t, "endsolid")) {
             tk.restOfLine();
             if (!tk.lineEnded() && !last)
                 return false;
@@ -368,14 +400,14 @@ bool parseAsciiChunk(const char* p, const char* end, bool first, bool last, bool
             continue;
         }
         float n[3], v[3][3];
-        if (t != "facet" || tk.next() != "normal" || !tk.number(n[0]) || !tk.number(n[1]) ||
-            !tk.number(n[2]) || tk.next() != "outer" || tk.next() != "loop")
+        if (!is(t, "facet") || !is(tk.next(), "normal") || !tk.number(n[0]) || !tk.number(n[1]) ||
+            !tk.number(n[2]) || !is(tk.next(), "outer") || !is(tk.next(), "loop"))
             return false;
         for (auto& c : v)
-            if (tk.next() != "vertex" || !tk.number(c[0]) || !tk.number(c[1]) || !tk.number(c[2]) ||
-                !finite3(c))
+            if (!is(tk.next(), "vertex") || !tk.number(c[0]) || !tk.number(c[1]) ||
+                !tk.number(c[2]) || !finite3(c))
                 return false;
-        if (tk.next() != "endloop" || tk.next() != "endfacet")
+        if (!is(tk.next(), "endloop") || !is(tk.next(), "endfacet"))
             return false;
         const bool swap = fix && windsAgainst(n, v[0], v[1], v[2]);
         corners.insert(corners.end(), v[0], v[0] + 3);
@@ -410,8 +442,9 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
                         Worker& w = workers[worker];
                         w.corners.clear();
                         AsciiChunk& c = parsed[k];
-                        if (!parseAsciiChunk(bytes.data(), bytes.data() + bytes.size(), k == 0,
-                                             k + 1 == chunks, fix, w.corners, c.segments))
+                        const size_t bom = k == 0 ? utf8BomLength(bytes.data(), bytes.size()) : 0;
+                        if (!parseAsciiChunk(bytes.data() + bom, bytes.data() + bytes.size(),
+                                             k == 0, k + 1 == chunks, fix, w.corners, c.segments))
                             return KvLmResult::kInvalidInput;
                         // (A chunk inside one long word holds no corners: its list may never have
                         // had any.)
@@ -447,16 +480,22 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
                 solids.back().corners.push_back(c.corners + seg.firstCorner);
             }
         }
+    if (std::all_of(solids.begin(), solids.end(),
+                    [](const Solid& s) { return s.facets.empty(); })) {
+        out = solids.empty() ? fail(KvLmResult::kTruncated, u"STL: the file is empty")
+                             : nothingToDraw();
+        return true;
+    }
     K::Node* model = nullptr;
     out.database = newSceneWithModel(name, model);
     for (Solid& solid : solids) {
+        // A solid without facets adds nothing.
+        if (solid.facets.empty())
+            continue;
         Mesh mesh;
-        if (!solid.facets.empty()) {
-            ChunkWelder welder(std::move(solid.facets), params.getUnifyDuplicatedVertices(),
-                               threads);
-            welder.build(threads, [&](size_t piece, unsigned) { return solid.corners[piece]; });
-            welder.finish(mesh.xyz, mesh.faces);
-        }
+        ChunkWelder welder(std::move(solid.facets), params.getUnifyDuplicatedVertices(), threads);
+        welder.build(threads, [&](size_t piece, unsigned) { return solid.corners[piece]; });
+        welder.finish(mesh.xyz, mesh.faces);
         finishEntity(out.entities, model, mesh,
                      solid.name.empty() ? name : KvString::fromUtf8(solid.name), params);
     }
@@ -579,6 +618,8 @@ int32_t readBinaryTriangles(const uint8_t* data, uint32_t count, const KvLmStlIm
 /// A binary file of `count` triangles (the file holds them all).
 Result readBinary(const InputFile& file, uint32_t count, const KvString& name,
                   const KvLmStlImportParams& params) {
+    if (count == 0)
+        return nothingToDraw();
     K::Node* model = nullptr;
     Result out;
     out.database = newSceneWithModel(name, model);
@@ -729,7 +770,8 @@ Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportP
     std::vector<uint8_t> bytes;
     if (!file.readAll(bytes))
         return fail(KvLmResult::kTruncated, u"STL: the file could not be read");
-    return readAscii(bytes.data(), bytes.size(), name, params);
+    const size_t bom = utf8BomLength(bytes.data(), bytes.size());
+    return readAscii(bytes.data() + bom, bytes.size() - bom, name, params);
 }
 
 } // namespace LmImport
