@@ -189,7 +189,7 @@ HOSTILE_CASES(meshes)
      [](const std::string& dir) {
          return asciiStl(dir + "/huge.stl", "1" + std::string(size_t(10) << 20, '0'));
      },
-     meshRefusedRuns("STL: bad vertex at line 4")},
+     meshRefusedRuns("STL: nothing to draw: bad vertex at line 4")},
 });
 
 } // namespace Hostile

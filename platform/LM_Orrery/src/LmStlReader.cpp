@@ -264,6 +264,30 @@ void finishEntity(std::vector<TreeEntity>& made, K::Node* model, Mesh& mesh, con
     mesh = Mesh();
 }
 
+/// The facets an ASCII read leaves out: each is told by its first line, many by the first and
+/// the count.
+struct SkippedFacets {
+    uint64_t count = 0;
+    uint64_t firstLine = 0;
+    std::string firstWhy;
+    void add(uint64_t line, const char* why) {
+        if (!count++)
+            firstLine = line, firstWhy = why;
+    }
+    /// True when the user aborts at the warning.
+    bool tell() const {
+        if (!count)
+            return false;
+        return kvLmImportWarning(
+            count == 1 ? KvString::format(u"STL: line %llu: %hs: the facet was left out",
+                                          (unsigned long long)firstLine, firstWhy.c_str())
+                       : KvString::format(u"STL: %llu facets were malformed and left out, the "
+                                          u"first at line %llu (%hs)",
+                                          (unsigned long long)count, (unsigned long long)firstLine,
+                                          firstWhy.c_str()));
+    }
+};
+
 Result readAscii(const uint8_t* data, size_t size, const KvString& name,
                  const KvLmStlImportParams& params) {
     Tokens tk(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
@@ -272,40 +296,66 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
     out.database = newSceneWithModel(name, model);
     size_t solids = 0;
     uint64_t facets = 0;
+    SkippedFacets skipped;
+    bool truncated = false;
+    uint64_t truncatedAt = 0;
     auto bad = [&](const char* what) {
         return fail(KvLmResult::kBadGeometry,
                     KvString::format(u"STL: %hs at line %llu", what, tk.line()));
     };
-    while (!tk.atEnd()) {
+    while (!truncated && !tk.atEnd()) {
         if (!is(tk.next(), "solid"))
             return bad("\"solid\" expected");
         const std::string_view solidName = tk.restOfLine();
         Mesh mesh;
         TriangleSink sink(mesh, params.getUnifyDuplicatedVertices(), params.getFixNormals(),
                           size / 256 + 16);
+        // A malformed facet is left out: the read goes on at its "endfacet", or at the next
+        // "facet" or "endsolid" (kept in `pending`).
+        std::string_view pending;
         while (true) {
-            const std::string_view t = tk.next();
+            const uint64_t before = tk.line(); // where the last word ended
+            const std::string_view t = pending.empty() ? tk.next() : pending;
+            pending = {};
             if (is(t, "endsolid")) {
                 tk.restOfLine();
                 break;
             }
-            if (!is(t, "facet"))
-                return bad(t.empty() ? "unexpected end of file" : "\"facet\" expected");
+            if (t.empty()) {
+                truncated = true, truncatedAt = before;
+                break;
+            }
+            const char* why = nullptr;
             float n[3], v[3][3];
-            if (!is(tk.next(), "normal") || !tk.number(n[0]) || !tk.number(n[1]) ||
-                !tk.number(n[2]))
-                return bad("bad facet normal");
-            if (!is(tk.next(), "outer") || !is(tk.next(), "loop"))
-                return bad("\"outer loop\" expected");
-            for (auto& p : v) {
+            if (!is(t, "facet"))
+                why = "\"facet\" expected";
+            else if (!is(tk.next(), "normal") || !tk.number(n[0]) || !tk.number(n[1]) ||
+                     !tk.number(n[2]))
+                why = "bad facet normal";
+            else if (!is(tk.next(), "outer") || !is(tk.next(), "loop"))
+                why = "\"outer loop\" expected";
+            for (int k = 0; k < 3 && !why; ++k) {
+                float* p = v[k];
                 if (!is(tk.next(), "vertex") || !tk.number(p[0]) || !tk.number(p[1]) ||
                     !tk.number(p[2]))
-                    return bad("bad vertex");
-                if (!finite3(p))
-                    return bad("coordinate is not a finite number");
+                    why = "bad vertex";
+                else if (!finite3(p))
+                    why = "coordinate is not a finite number";
             }
-            if (!is(tk.next(), "endloop") || !is(tk.next(), "endfacet"))
-                return bad("\"endloop endfacet\" expected");
+            if (!why && (!is(tk.next(), "endloop") || !is(tk.next(), "endfacet")))
+                why = "\"endloop endfacet\" expected";
+            if (why) {
+                skipped.add(tk.line(), why);
+                for (std::string_view w = tk.next(); !w.empty(); w = tk.next()) {
+                    if (is(w, "endfacet"))
+                        break;
+                    if (is(w, "facet") || is(w, "endsolid")) {
+                        pending = w;
+                        break;
+                    }
+                }
+                continue;
+            }
             sink.add(n, v[0], v[1], v[2]);
             if (++facets % kFacetsPerCheck == 0 && params.isCancelled())
                 return fail(KvLmResult::kAborted,
@@ -320,8 +370,21 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
     }
     if (!solids)
         return fail(KvLmResult::kTruncated, u"STL: the file is empty");
-    if (!facets)
+    if (!facets) {
+        if (skipped.count)
+            return fail(KvLmResult::kBadGeometry,
+                        KvString::format(u"STL: nothing to draw: %hs at line %llu",
+                                         skipped.firstWhy.c_str(),
+                                         (unsigned long long)skipped.firstLine));
         return nothingToDraw();
+    }
+    if (skipped.tell())
+        return fail(KvLmResult::kAborted, u"STL: import aborted");
+    if (truncated &&
+        kvLmImportWarning(KvString::format(u"STL: the file ends inside a solid, after line %llu, "
+                                           u"without \"endsolid\": the facets before it are kept",
+                                           (unsigned long long)truncatedAt)))
+        return fail(KvLmResult::kAborted, u"STL: import aborted");
     return out;
 }
 

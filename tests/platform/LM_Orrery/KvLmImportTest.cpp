@@ -739,4 +739,73 @@ TEST_F(LmImportTest, AnStlWithoutTrianglesIsRefusedAndASolidWithoutFacetsAddsNoE
     }
 }
 
+TEST_F(LmImportTest, AMalformedAsciiStlFacetIsLeftOutWithItsLineAndTheRestRead) {
+    // Two good facets around a third written wrong: the file reads as the two alone, with one
+    // warning naming the faulty line (the facet starts at line 9).
+    auto facet = [](const std::string& x) {
+        return "facet normal 0 0 1\nouter loop\nvertex " + x + " 0 0\nvertex " + x +
+               ".5 0 0\nvertex " + x + " 1 0\nendloop\nendfacet\n";
+    };
+    const std::string head = "solid s\n" + facet("1");
+    const std::string tail = facet("3") + "endsolid s\n";
+    const std::string wrongVertex = "facet normal 0 0 1\nouter loop\nvertex 0 0 x\n";
+    struct Case {
+        const char* name;
+        std::string bad; // between the two good facets
+        std::string tail;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a vertex that is no number",
+         wrongVertex + "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n", tail,
+         "STL: line 11: bad vertex: the facet was left out"},
+        {"a normal of two numbers",
+         "facet normal 0 0\nouter loop\nvertex 0 0 0\nendloop\nendfacet\n", tail,
+         "STL: line 10: bad facet normal: the facet was left out"},
+        {"no outer loop",
+         "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+         "endloop\nendfacet\n",
+         tail, "STL: line 10: \"outer loop\" expected: the facet was left out"},
+        {"an infinite corner",
+         "facet normal 0 0 1\nouter loop\nvertex inf 0 0\n"
+         "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n",
+         tail, "STL: line 11: coordinate is not a finite number: the facet was left out"},
+        {"two corners, then the next facet",
+         "facet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+         "vertex 1 0 0\nendloop\n",
+         tail, "STL: line 13: bad vertex: the facet was left out"},
+        {"a stray word", "junk\n", tail, "STL: line 9: \"facet\" expected: the facet was left out"},
+        {"a facet cut off by endsolid", wrongVertex,
+         "endsolid s\nsolid t\n" + facet("3") + "endsolid t\n",
+         "STL: line 11: bad vertex: the facet was left out"},
+        {"two faults", wrongVertex + "endfacet\n" + wrongVertex + "endfacet\n", tail,
+         "STL: 2 facets were malformed and left out, the first at line 11 (bad vertex)"},
+        {"the file ends inside the solid", "", facet("3"),
+         "STL: the file ends inside a solid, after line 15, without \"endsolid\": the facets "
+         "before it are kept"},
+    };
+    const std::string path = tempPath("skip.stl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same file without the faulty text (the truncated one keeps its facets).
+        std::string without = head + c.tail;
+        if (without.find("endsolid s\n") == std::string::npos)
+            without += "endsolid s\n";
+        writeFile(path, std::vector<uint8_t>(without.begin(), without.end()));
+        const std::string want = entitiesOf(path, KvLmStlImportParams());
+        ASSERT_EQ(want.compare(0, 7, "entity "), 0) << want;
+        const std::string text = head + c.bad + c.tail;
+        writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+        KvLmStlImportParams params;
+        importWarnedBothWays(path, params, {c.warning}, [&](const KvLmDatabaseId&) {});
+        EXPECT_EQ(entitiesOf(path, KvLmStlImportParams()), want);
+    }
+    // Only faulty facets: refused with the first reason.
+    const std::string none = "solid s\n" + wrongVertex + "endfacet\nendsolid s\n";
+    writeFile(path, std::vector<uint8_t>(none.begin(), none.end()));
+    EXPECT_EQ(entitiesOf(path, KvLmStlImportParams()),
+              "refused 74: STL: nothing to draw: bad vertex at line 4");
+    std::remove(path.c_str());
+}
+
 } // namespace

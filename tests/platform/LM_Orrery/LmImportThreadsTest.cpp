@@ -1,6 +1,7 @@
 // The importers on several threads: the same shells as the serial readers, vertex by vertex, and
 // the same first error.
 #include "LmImportThreads.h"
+#include "../../support/KeptWarnings.h"
 #include "LmTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -439,32 +440,44 @@ TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
     const Case cases[] = {{"solids", good, true},
                           {"a facet in a name where a chunk begins", asciiSolids(6, true), true},
                           {"a fault late in the file", bad, false}};
+    KvLmStlImportParams params;
+    params.setFeedbackForWarningCallback(KeptWarnings::keep);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("threads-ascii.stl");
         writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         std::string serialDetail;
-        const auto serial = importAll(path, KvLmStlImportParams(), kSerial, &serialDetail);
-        // (The solid without facets adds no entity.)
-        ASSERT_EQ(serial.size(), c.ok ? 4u : 0u) << serialDetail;
+        KeptWarnings::start(false);
+        const auto serial = importAll(path, params, kSerial, &serialDetail);
+        const std::vector<std::string> serialWarnings = KeptWarnings::texts();
+        // (The solid without facets adds no entity; the faulty facet is left out with a warning.)
+        ASSERT_EQ(serial.size(), 4u) << serialDetail;
+        EXPECT_EQ(serialWarnings.size(), c.ok ? 0u : 1u);
+        if (!c.ok && !serialWarnings.empty())
+            EXPECT_NE(
+                serialWarnings[0].find("\"endloop endfacet\" expected: the facet was left out"),
+                std::string::npos)
+                << serialWarnings[0];
+        EXPECT_EQ(serial[3].second.faces.size(), (c.ok ? 3000u : 2999u) * 4);
         for (unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(threads);
             std::string detail;
-            const auto parallel = importAll(path, KvLmStlImportParams(), threads, &detail);
+            KeptWarnings::start(false);
+            const auto parallel = importAll(path, params, threads, &detail);
             EXPECT_EQ(detail, serialDetail);
+            EXPECT_EQ(KeptWarnings::texts(), serialWarnings);
             expectSameEntities(parallel, serial);
         }
-        if (c.ok) {
-            EXPECT_EQ(serial[1].first.substr(0, 16), "trapxxxxxxxxxxxx");
-            EXPECT_EQ(serial[1].first.find("facet") != std::string::npos, c.text != good);
-            EXPECT_EQ(serial[1].second.faces.size(), 100u * 4);
-            EXPECT_EQ(serial[2].second.faces.size(), 25000u * 4);
-        }
+        EXPECT_EQ(serial[1].first.substr(0, 16), "trapxxxxxxxxxxxx");
+        EXPECT_EQ(serial[1].first.find("facet") != std::string::npos, c.text != good && c.ok);
+        EXPECT_EQ(serial[1].second.faces.size(), 100u * 4);
+        EXPECT_EQ(serial[2].second.faces.size(), 25000u * 4);
         std::remove(path.c_str());
     }
+    KeptWarnings::stop();
 }
 
-TEST_F(LmImportThreadsTest, AnAsciiStlWithANumberOfTenMegabytesFailsAtItsLine) {
+TEST_F(LmImportThreadsTest, AnAsciiStlWithANumberOfTenMegabytesLeavesOutItsFacetAtItsLine) {
     // Most chunks of a parallel read lie inside the number and hold no facet.
     std::string text = "solid long\n";
     for (int i = 0; i < 3; ++i)
@@ -475,12 +488,16 @@ TEST_F(LmImportThreadsTest, AnAsciiStlWithANumberOfTenMegabytesFailsAtItsLine) {
     text += " 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid long\n";
     const std::string path = tempPath("long-number.stl");
     writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+    KvLmStlImportParams params;
+    params.setFeedbackForWarningCallback(KeptWarnings::keep);
     for (unsigned threads : {kSerial, 1u, 4u}) {
         SCOPED_TRACE(threads);
-        std::string detail;
-        EXPECT_TRUE(importShell(path, KvLmStlImportParams(), threads, &detail).faces.empty());
-        EXPECT_EQ(detail, "STL: bad vertex at line 25");
+        KeptWarnings::start(false);
+        EXPECT_EQ(importShell(path, params, threads).faces.size(), 3u * 4);
+        EXPECT_EQ(KeptWarnings::texts(),
+                  std::vector<std::string>{"STL: line 25: bad vertex: the facet was left out"});
     }
+    KeptWarnings::stop();
     std::remove(path.c_str());
 }
 
