@@ -297,12 +297,48 @@ bool KestrelViewerMainWindow::isBusy() const {
     return m_loadTask || m_exportTask || m_revisionTask || (m_worker && m_worker->isRunning());
 }
 
+bool KestrelViewerMainWindow::openStorageOf(RevisionImportTaskImpl* task) {
+    // The worker is idle: the reader takes the storage, the revision tab lists it at once and
+    // waits, disabled, for the conversion, and the revisions panel is shown.
+    bool opened = false;
+    if (!runGuarded(this, [&] { opened = task->openStorage(); }))
+        return false; // the guard told the storage's own error
+    if (!opened) {
+        kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
+                        QStringLiteral("Revision storage \"%1\" can't be opened.")
+                            .arg(toQString(task->storagePath())));
+        return false;
+    }
+    if (KvqRevTab* tab = revisionTab()) {
+        runGuarded(this, [&] { tab->setRevisionController(&m_reader); });
+        tab->setEnabled(false);
+    }
+    return true;
+}
+
 void KestrelViewerMainWindow::startTask(ThreadTask* task) {
+    if (auto* storage = qobject_cast<RevisionImportTaskImpl*>(task);
+        storage && storage->opensStorage() && !openStorageOf(storage)) {
+        // Told why; the requests after it go on.
+        delete task;
+        if (!m_waitingTasks.isEmpty()) {
+            startNextWaitingTask();
+            return;
+        }
+        m_loadingMovie->stop();
+        showIdlePage();
+        setCursor(Qt::ArrowCursor);
+        updateUiState();
+        return;
+    }
     if (auto* load = qobject_cast<FileLoadTaskImpl*>(task)) {
         m_loadTask = load;
     } else if (auto* revision = qobject_cast<RevisionImportTaskImpl*>(task)) {
         m_revisionTask = revision;
         holdScenes(true);
+        // A storage's revisions are shown beside its conversion (set before the worker runs).
+        if (revision->statistics().sourceKind() == 5 && !m_revisionsShown)
+            setRevisionsShown(true);
     } else if (auto* pdf = qobject_cast<ExportPdfTaskImpl*>(task)) {
         m_exportTask = pdf;
     }

@@ -132,6 +132,10 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     if (!more) {
         if (KvLmUIBaseView* view = selectFileTab(shown))
             takeViewParams(*view);
+        // The file shown has no revisions: the revisions panel goes until asked for. Only now:
+        // a request that fails leaves the panels as they were.
+        if (m_revisionsShown)
+            setRevisionsShown(false);
         updateUiState();
         bindActiveViewPanels();
         setCursor(Qt::ArrowCursor);
@@ -146,6 +150,9 @@ void KestrelViewerMainWindow::onStorageOpenDone(quint64 id) {
     // The tab is named after the storage, whatever load ended in between.
     if (!m_revisionTask->storagePath().isEmpty())
         m_reader.setFilePath(m_revisionTask->storagePath());
+    // The views of a storage's conversion take its request's statistics (its file kind).
+    if (m_revisionTask->statistics().sourceKind() == 5)
+        m_loadStatistics = m_revisionTask->statistics();
     clearAllTask();
     m_loadingMovie->stop();
     setCursor(Qt::ArrowCursor);

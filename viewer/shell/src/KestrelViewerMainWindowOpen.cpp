@@ -221,8 +221,24 @@ void KestrelViewerMainWindow::openFilePath(const QString& path) {
     openFile(request);
 }
 
+bool KestrelViewerMainWindow::existsOrSay(const QString& path) {
+    // What exists but is no file the import tells about itself.
+    if (QFileInfo::exists(path))
+        return true;
+    // A recent row of a file that went is taken out of the list as the message tells.
+    const bool wasRecent = m_sliderMenu && m_sliderMenu->removeRecentFile(
+                                               QFileInfo(path).absoluteFilePath());
+    if (wasRecent)
+        rebuildRecentRows();
+    const QString text = QStringLiteral("The file \"%1\" does not exist.").arg(path);
+    kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
+                    wasRecent ? text + QStringLiteral(" It is removed from the recent files.")
+                              : text);
+    return false;
+}
+
 void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
-    if (m_closing || !supportedOrSay(this, request.filePath))
+    if (m_closing || !supportedOrSay(this, request.filePath) || !existsOrSay(request.filePath))
         return;
     runGuarded(this, [&] {
         const QString s = upperSuffixOf(request.filePath);
@@ -252,63 +268,22 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
         m_centralStack->setCurrentWidget(m_loadingLabel);
         m_loadingMovie->start();
 
-        m_loadStatistics.reset();
+        // The request's own statistics: a task that runs or waits keeps those it was made with.
+        KvLmUIDatabaseInfo statistics;
         const KvViewerFormat* format = kvViewerFormatOf(s);
-        m_loadStatistics.setSourceKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
-        params->setProfiling(&m_loadStatistics);
+        statistics.setSourceKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
+        params->setProfiling(nullptr);
 
-        if (m_revisionTask) {
-            // A revision import gives way to a file; a load is never stopped for another.
-            if (m_worker->terminateTask(5000)) {
-                holdScenes(false);
-                delete m_revisionTask;
-                m_revisionTask = nullptr;
-                m_worker->setTask(nullptr);
-            }
-        }
-        if (KvqRevTab* tab = revisionTab())
-            tab->setRevisionController(nullptr);
-        if (m_loadStatistics.sourceKind() == 5) {
-            bool opened = false;
-            try {
-                opened = openRevisionStorage(m_reader, path, params);
-            } catch (...) {
-                // The storage's own error is shown by the guard; the window is as before.
-                if (!isBusy()) {
-                    m_loadingMovie->stop();
-                    showIdlePage();
-                }
-                setCursor(Qt::ArrowCursor);
-                throw;
-            }
-            if (!opened) {
-                if (!isBusy()) {
-                    m_loadingMovie->stop();
-                    showIdlePage();
-                }
-                setCursor(Qt::ArrowCursor);
-                kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
-                                QStringLiteral("Revision storage \"%1\" can't be opened.")
-                                    .arg(request.filePath));
-                return;
-            }
-            // The tab lists the storage at once but waits, disabled, for the conversion.
-            if (KvqRevTab* tab = revisionTab()) {
-                tab->setRevisionController(&m_reader);
-                tab->setEnabled(false);
-            }
-            requestTask(new RevisionImportTaskImpl(&m_reader));
-            if (!m_revisionsShown)
-                setRevisionsShown(true);
+        // Nothing open changes before the request's own turn comes: a running task (a
+        // revision's conversion or refresh included) ends first, and the request waits.
+        if (statistics.sourceKind() == 5) {
+            requestTask(new RevisionImportTaskImpl(&m_reader, path, *params, statistics));
             return;
         }
         const bool partial = m_generalParams.partialOpen;
         const bool multithreaded = partial ? false : m_generalParams.mtOpen;
-        const bool queued = isBusy();
-        requestTask(new FileLoadTaskImpl(&m_reader, *params, m_loadStatistics, path, multithreaded,
-                                         partial));
-        if (!queued && m_revisionsShown)
-            setRevisionsShown(false);
+        requestTask(
+            new FileLoadTaskImpl(&m_reader, *params, statistics, path, multithreaded, partial));
     });
 }
 

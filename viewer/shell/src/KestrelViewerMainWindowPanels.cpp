@@ -582,8 +582,11 @@ bool KestrelViewerMainWindow::showOpenFile(const QString& filePath) {
 void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {
     // A path given relative to the working folder is kept whole, so the row still opens the
     // file after a start from another folder.
-    if (!m_sliderMenu || !m_sliderMenu->addRecentFile(QFileInfo(path).absoluteFilePath()))
-        return;
+    if (m_sliderMenu && m_sliderMenu->addRecentFile(QFileInfo(path).absoluteFilePath()))
+        rebuildRecentRows();
+}
+
+void KestrelViewerMainWindow::rebuildRecentRows() {
     m_sliderMenu->rebuild();
     m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());
     connectSliderMenuButtons();

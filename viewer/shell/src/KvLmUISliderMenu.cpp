@@ -281,6 +281,13 @@ bool KvLmUISliderMenu::addRecentFile(const QString& path) {
     return true;
 }
 
+bool KvLmUISliderMenu::removeRecentFile(const QString& path) {
+    if (!m_recentFiles.removeAll(path))
+        return false;
+    openViewerSettings()->setValue(kRecentKey, m_recentFiles);
+    return true;
+}
+
 QString KvLmUISliderMenu::recentFileIcon(const QString& suffix) {
     static const struct {
         const char* suffix;

@@ -239,9 +239,16 @@ private:
     /// Makes the tab of the open file at `filePath` (by its full path) current; false when the
     /// file is not open.
     bool showOpenFile(const QString& filePath);
+    /// True for a file that exists; else tells so (and takes it out of the recent list).
+    bool existsOrSay(const QString& path);
     void attachView(KvLmUIBaseView* view);
     void showIdlePage();
+    /// Starts the task on the idle worker; a storage's task opens its storage first, and one
+    /// that can't be opened is told and dropped (the next waiting task starts).
     void startTask(ThreadTask* task);
+    /// Opens the storage of the task into the reader and lists it in the revision tab; false
+    /// (told) when it can't be opened.
+    bool openStorageOf(RevisionImportTaskImpl* task);
     /// Whether a task slot holds the task with this id (the one the worker runs or ran last).
     bool holdsTask(quint64 task) const;
     void startNextWaitingTask();
@@ -313,6 +320,8 @@ private:
     /// scene rows are disabled and the loading page is shown.
     void holdScenes(bool held);
     void refreshRecentAndMenu(const QString& path);
+    /// The menus' rows after a change of the recent list.
+    void rebuildRecentRows();
     void connectSliderMenuButtons();
     /// Save and Save As need an active view, Export to PDF also an idle worker; none of them, nor
     /// Options, while the scenes are held.

@@ -51,6 +51,8 @@ public:
     /// Puts the path first (moving it when present; a new one drops only the last entry of a
     /// list of 7 or more) and stores the list. False, storing nothing, when it is first already.
     bool addRecentFile(const QString& path);
+    /// Takes the path out of the recent list (and the store); false when it was not in it.
+    bool removeRecentFile(const QString& path);
     const QStringList& recentFiles() const { return m_recentFiles; }
 
     /// The picture of a lower-case suffix (empty for unknown ones).
