@@ -129,7 +129,7 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
         setObjectName(QStringLiteral("MainWindow"));
     resize(1400, 800);
     QCoreApplication::setApplicationName(QStringLiteral("KestrelViewer"));
-    setWindowTitle(QStringLiteral("Kestrel Viewer"));
+    updateWindowTitle();
 
     m_centralWidget = new QWidget(this);
     m_centralWidget->setObjectName(QStringLiteral("CentralWidget"));
@@ -221,17 +221,20 @@ void KestrelViewerMainWindow::buildDockAndSplitter() {
     m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
     connect(m_dockPanel->revisionTab(), &KvqRevTab::revisionChanged, this,
             &KestrelViewerMainWindow::onRevisionChanged);
+    m_dockPanel->revisionTab()->setSwitchGuard([this] { return maySwitchRevision(); });
     shownExplorer()->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
     // The panels ask for their item back after hiding it for a rebuild.
     connect(m_dockPanel->propertiesItem(), &KvLmUIPanelItem::restorePaletteStateSg, this,
             [this] { applyPanelVisibility(); });
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             &KestrelViewerMainWindow::onUpdateViewer);
+    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::repaintViewer, this,
+            &KestrelViewerMainWindow::onUpdateViewer);
     // The panel signals after an edit it wrote into the scene: the scene is no longer the one
     // last written.
     auto edited = [this] {
         if (KvLmUIBaseView* view = activeView())
-            view->setWindowModified(true);
+            view->markSceneEdited();
     };
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             edited);
@@ -458,12 +461,53 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
         updateViewStateSl();
         resetDraggerButtonStateSl();
     });
-    // One view wrote the database: every view of it shows the scene as written.
-    connect(view, &KvLmUIBaseView::sceneSavedSg, this, [this](const KvLmDatabaseId& database) {
-        for (KvLmUIBaseView* v : fileViews(-1))
-            if (v->databaseId() == database)
-                v->markSceneSaved();
+    // One view wrote the database: every view of it shows the scene as written, and the file
+    // written is the document from now on.
+    connect(view, &KvLmUIBaseView::sceneSavedSg, this,
+            [this, view](const KvLmDatabaseId& database) { takeSavedFile(view, database); });
+    connect(view, &KvLmUIBaseView::unsavedWorkChangedSg, this,
+            &KestrelViewerMainWindow::updateWindowTitle);
+}
+
+void KestrelViewerMainWindow::takeSavedFile(KvLmUIBaseView* saver, const KvLmDatabaseId& database) {
+    const QString written = saver->streamFileName();
+    // A revision's scene stays the storage's (its revisions are still switched to); a scene
+    // stream written from any other file is that file from now on.
+    const bool asDocument = !m_reader.hasRevisionDatabase(database);
+    for (int f = 0; f < m_fileTabs->count(); ++f) {
+        bool ofFile = false;
+        for (KvLmUIBaseView* v : fileViews(f))
+            if (v->databaseId() == database) {
+                v->takeWrittenFile(written, asDocument);
+                ofFile = true;
+            }
+        if (ofFile && asDocument)
+            m_fileTabs->setTabText(f, QFileInfo(written).fileName());
+    }
+    if (asDocument) {
+        refreshRecentAndMenu(written);
+        // The panels name the file written (the database page, the hierarchy's root).
+        if (KvLmUIBaseView* view = activeView(); view && view->databaseId() == database)
+            bindActiveViewPanels();
+    }
+    updateWindowTitle();
+}
+
+void KestrelViewerMainWindow::updateWindowTitle() {
+    KvLmUIBaseView* view = activeView();
+    const int f = m_fileTabs ? m_fileTabs->currentIndex() : -1;
+    if (!view || f < 0) {
+        setWindowTitle(QStringLiteral("Kestrel Viewer"));
+        setWindowModified(false);
+        return;
+    }
+    setWindowTitle(m_fileTabs->tabText(f) + QStringLiteral("[*] - Kestrel Viewer"));
+    bool unsaved = false;
+    runGuarded(this, [&] {
+        for (KvLmUIBaseView* v : fileViews(f))
+            unsaved = unsaved || v->hasUnsavedWork();
     });
+    setWindowModified(unsaved);
 }
 
 QList<KvLmUIBaseView*> KestrelViewerMainWindow::fileViews(int fileIndex) const {
@@ -482,10 +526,18 @@ QList<KvLmUIBaseView*> KestrelViewerMainWindow::fileViews(int fileIndex) const {
 }
 
 bool KestrelViewerMainWindow::mayCloseFileTab(int fileIndex) {
+    return mayLoseUnsavedWork(fileViews(fileIndex), m_fileTabs->tabText(fileIndex),
+                              QStringLiteral("Do you want to save the scene before it closes?"),
+                              QStringLiteral("Close it without saving?"));
+}
+
+bool KestrelViewerMainWindow::mayLoseUnsavedWork(const QList<KvLmUIBaseView*>& views,
+                                                 const QString& name, const QString& question,
+                                                 const QString& unsavableQuestion) {
     // The views of a file share its scene: one question for the file, one save writes it all.
     KvLmUIBaseView* unsaved = nullptr;
     runGuarded(this, [&] {
-        for (KvLmUIBaseView* view : fileViews(fileIndex))
+        for (KvLmUIBaseView* view : views)
             if (!unsaved && view->hasUnsavedWork())
                 unsaved = view;
     });
@@ -495,17 +547,16 @@ bool KestrelViewerMainWindow::mayCloseFileTab(int fileIndex) {
     m.icon = QMessageBox::Warning;
     m.parent = this;
     m.title = QStringLiteral("Kestrel Viewer");
-    m.text = QStringLiteral("\"%1\" has markups or changes that are not saved.")
-                 .arg(m_fileTabs->tabText(fileIndex));
+    m.text = QStringLiteral("\"%1\" has markups or changes that are not saved.").arg(name);
     // While a revision task brings the scene up to date on the worker, nothing may write it.
     if (m_scenesHeld) {
         m.informativeText =
-            QStringLiteral("The scene is being brought up to date and can be saved when that ends. "
-                           "Close it without saving?");
+            QStringLiteral("The scene is being brought up to date and can be saved when that ends. ") +
+            unsavableQuestion;
         m.buttons = QMessageBox::Discard | QMessageBox::Cancel;
         m.defaultButton = QMessageBox::Cancel;
     } else {
-        m.informativeText = QStringLiteral("Do you want to save the scene before it closes?");
+        m.informativeText = question;
         m.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
         m.defaultButton = QMessageBox::Save;
     }
@@ -514,7 +565,7 @@ bool KestrelViewerMainWindow::mayCloseFileTab(int fileIndex) {
         return true;
     if (answer != QMessageBox::Save || m_scenesHeld)
         return false;
-    // The scene stream keeps the markups; a save that did not happen keeps the file open.
+    // The scene stream keeps the markups; a save that did not happen keeps everything as it was.
     bool saved = false;
     runGuarded(this, [&] { saved = unsaved->save(); });
     return saved;

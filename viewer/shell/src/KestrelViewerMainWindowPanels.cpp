@@ -164,6 +164,7 @@ void KestrelViewerMainWindow::updateUiState() {
     updateToggleButtons();
     updatePanelButtons();
     updateCuttingPlaneButtons();
+    updateWindowTitle();
 }
 
 void KestrelViewerMainWindow::updateToggleButtons() {
@@ -671,6 +672,43 @@ void KestrelViewerMainWindow::setPerformance() {
             [](const PerformanceParams& p) { writePerformanceSettings(p, QString()); }))
         return;
     onActiveView([this](KvLmUIBaseView* view) { view->setPerformanceParams(m_performanceParams); });
+}
+
+QList<KvLmUIBaseView*> KestrelViewerMainWindow::revisionSceneViews() const {
+    const KvLmDatabaseId scene = m_reader.databaseIdOf(m_reader.currentRevisionDatabase().get());
+    QList<KvLmUIBaseView*> views;
+    for (KvLmUIBaseView* view : fileViews(-1))
+        if (!scene.isNull() && view->databaseId() == scene)
+            views.append(view);
+    return views;
+}
+
+bool KestrelViewerMainWindow::maySwitchRevision() {
+    // Another revision replaces what the layouts show: the markups and edits of the one shown
+    // are asked about first, and Cancel keeps the revision, its camera and its markups.
+    const QList<KvLmUIBaseView*> views = revisionSceneViews();
+    if (views.isEmpty())
+        return true;
+    int fileIndex = -1;
+    for (int f = 0; f < m_fileTabs->count() && fileIndex < 0; ++f)
+        if (KvLmUIDeviceTabBar* devices = deviceTabBarAt(m_fileTabs, f))
+            if (devices->indexOf(views.first()) >= 0)
+                fileIndex = f;
+    const QString name = fileIndex >= 0 ? m_fileTabs->tabText(fileIndex)
+                                        : toQString(views.first()->databaseInfo().fileName());
+    if (!mayLoseUnsavedWork(
+            views, name,
+            QStringLiteral("Showing another revision replaces them. Do you want to save the scene "
+                           "first?"),
+            QStringLiteral("Show another revision without saving?")))
+        return false;
+    // A markup belongs to the layout it was drawn on as the revision shows it: none stays over
+    // another revision's layout (the saved markup views are hidden, the unsaved one goes).
+    runGuarded(this, [&] {
+        for (KvLmUIBaseView* view : views)
+            view->clearMarkups();
+    });
+    return true;
 }
 
 void KestrelViewerMainWindow::onRevisionChanged() {

@@ -257,6 +257,9 @@ bool KvLmUIBaseView::eventFilter(QObject* watched, QEvent* event) {
 void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
     if (!isEnabled() || m_paintBlocked || m_closed)
         return;
+    // What a paint shows after a stroke, an edit or a hide may be work no file keeps.
+    if (m_initialized)
+        noteUnsavedWork();
     const bool first = !m_initialized;
     // Qt's paints (updates, and each expose of the window system: a resize gives two in a row)
     // are drawn from the event loop, those that come together once; while a big model's frame

@@ -160,6 +160,10 @@ public:
     /// whether to save it (Save, Discard, Cancel). True when it may close: nothing to lose,
     /// discarded, or saved; false for Cancel or a save that did not happen.
     bool mayCloseFileTab(int fileIndex);
+    /// Before the revision tab shows another revision: asks as mayCloseFileTab does about the
+    /// unsaved markups or changes of the shown revision's scene, then takes its markups off its
+    /// layouts. False for Cancel (or a save that did not happen): nothing changes.
+    bool maySwitchRevision();
 
 signals:
     void createDialogSg(KvLmFilerFeedbackForChooseObject* feedback);
@@ -225,6 +229,9 @@ public slots:
 
     /// Refreshes the panels, menus and marks after a window, file, tab or command change.
     void updateUiState();
+    /// The window title names the active file ("name[*] - Kestrel Viewer"), marked modified
+    /// while its scene holds unsaved work.
+    void updateWindowTitle();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -243,6 +250,16 @@ private:
     bool existsOrSay(const QString& path);
     void attachView(KvLmUIBaseView* view);
     void showIdlePage();
+    /// After `saver` wrote the scene stream of `database`: its views count as saved and go by
+    /// the written file (their file tab, the title, the panels, the next Save's target).
+    void takeSavedFile(KvLmUIBaseView* saver, const KvLmDatabaseId& database);
+    /// When a view of `views` holds unsaved work, asks (named `name`) whether to save it:
+    /// Save, Discard, Cancel with `question`, or Discard, Cancel with `unsavableQuestion` while
+    /// the scenes are held. True when nothing is lost, or it was discarded or saved.
+    bool mayLoseUnsavedWork(const QList<KvLmUIBaseView*>& views, const QString& name,
+                            const QString& question, const QString& unsavableQuestion);
+    /// The views of the scene the reader's current revision was converted into.
+    QList<KvLmUIBaseView*> revisionSceneViews() const;
     /// Starts the task on the idle worker; a storage's task opens its storage first, and one
     /// that can't be opened is told and dropped (the next waiting task starts).
     void startTask(ThreadTask* task);
