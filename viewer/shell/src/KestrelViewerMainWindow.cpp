@@ -686,7 +686,8 @@ void KestrelViewerMainWindow::fileTabChangedSl(KvLmUIBaseView* view) {
             setRevisionsShown(false);
         }
     }
-    if (view) {
+    // (While a revision task runs the worker owns the reader: its end makes its scene current.)
+    if (view && !m_revisionTask) {
         m_reader.setCurrentDatabase(view->databaseId());
         bindRevisionTab(view);
         applyPanelVisibility();

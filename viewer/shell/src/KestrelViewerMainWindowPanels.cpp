@@ -358,18 +358,19 @@ KvqRevTab* KestrelViewerMainWindow::revisionTab() const {
 }
 
 bool KestrelViewerMainWindow::revisionPanelApplies() const {
-    if (!m_reader.database())
-        return false;
+    // While a revision task runs the worker owns the reader: nothing of it is read here.
     if (m_revisionTask)
         return true;
+    if (!m_reader.database())
+        return false;
     KvLmUIBaseView* view = activeView();
     return view && m_reader.hasRevisionDatabase(view->databaseId());
 }
 
 void KestrelViewerMainWindow::bindRevisionTab(KvLmUIBaseView* view) {
     KvqRevTab* tab = revisionTab();
-    if (!tab)
-        return;
+    if (!tab || m_revisionTask)
+        return; // (the worker owns the reader; the task's end binds the tab)
     // The tab is kept disabled while a revision import runs: no switch overlaps it.
     const bool shows = view && m_reader.hasRevisionDatabase(view->databaseId());
     tab->setEnabled(shows && !m_revisionTask);
