@@ -218,6 +218,8 @@ void KestrelViewerMainWindow::buildDockAndSplitter() {
         m_splitter->setStretchFactor(i, stretch[i]);
         m_splitter->setCollapsible(i, i != 2);
     }
+    // A new width of the splitter (the window's) keeps the panels' widths (eventFilter).
+    m_splitter->installEventFilter(this);
     m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
     connect(m_dockPanel->revisionTab(), &KvqRevTab::revisionChanged, this,
             &KestrelViewerMainWindow::onRevisionChanged);
@@ -859,7 +861,79 @@ KvLmUIBaseView* KestrelViewerMainWindow::activeView() const {
 }
 
 QList<int> KestrelViewerMainWindow::defaultSplitterSizes() const {
-    return {int(width() * 0.1), int(width() * 0.1), int(width() * 0.7), int(width() * 0.2)};
+    // Wide enough at the first start for the names of the revisions list and the explorer and
+    // for the properties' captions beside whole values ("..." buttons in sight); the views
+    // keep the rest, at least half the window (fitPanelSizes).
+    const int w = width();
+    const int revisions = std::max(kRevisionsFirstWidth, int(w * 0.16));
+    const int explorer = std::max(kExplorerFirstWidth, int(w * 0.16));
+    const int properties = std::max(kPropertiesFirstWidth, int(w * 0.28));
+    return {revisions, explorer, std::max(1, w - explorer - properties), properties};
+}
+
+int KestrelViewerMainWindow::viewsLeastWidth(int storedViews) const {
+    // Half the window, or what the stored layout left the views when the user made them
+    // narrower, but never less than a third.
+    const int w = width();
+    return std::min(w / 2, std::max(storedViews, w / 3));
+}
+
+QList<int> KestrelViewerMainWindow::fitPanelSizes(QList<int> sizes, bool withRevisions) const {
+    // The panels shown give way in proportion when they would leave the views less than their
+    // least width, each down to its minimum; the properties panel keeps room for its value
+    // column beside its captions.
+    if (sizes.size() != 4)
+        return sizes;
+    const int w = width();
+    const int room = w - viewsLeastWidth(sizes[2]);
+    const bool shown[4] = {withRevisions, true, false, true};
+    int panels = 0;
+    for (int i : {0, 1, 3})
+        if (shown[i])
+            panels += sizes[i];
+    if (panels > room) {
+        const double scale = double(room) / panels;
+        for (int i : {0, 1, 3}) {
+            QWidget* item = m_splitter ? m_splitter->widget(i) : nullptr;
+            int least = std::max(1, item ? item->minimumWidth() : 1);
+            if (i == 3)
+                least = std::max(least, std::min(kPropertiesLeastWidth, room / 2));
+            sizes[i] = std::max(least, int(sizes[i] * scale));
+        }
+    }
+    // (The views' entry stays: the splitter gives them the rest, their stretch.)
+    return sizes;
+}
+
+void KestrelViewerMainWindow::applyPanelSizes() {
+    // The shown panels take their widths (fitted to the window), the views the rest.
+    if (!m_splitter || m_splitter->count() != 4 || m_panelSizes.size() != 4)
+        return;
+    bool shown[4];
+    for (int i = 0; i < 4; ++i)
+        shown[i] = i == 2 || !m_splitter->widget(i)->isHidden();
+    const QList<int> usable = usableSplitterSizes(m_panelSizes);
+    QList<int> sizes = usable;
+    for (int i : {0, 1, 3})
+        if (!shown[i])
+            sizes[i] = 0;
+    sizes = fitPanelSizes(sizes, shown[0]);
+    const QList<int> now = m_splitter->sizes();
+    bool same = true;
+    int panels = 0;
+    for (int i : {0, 1, 3}) {
+        if (!shown[i]) {
+            sizes[i] = usable[i];
+            continue;
+        }
+        panels += sizes[i];
+        same = same && now[i] == sizes[i];
+    }
+    if (same)
+        return;
+    sizes[2] = std::max(1, m_splitter->width() - panels);
+    m_splitter->setSizes(sizes);
+    m_appliedSizes = m_splitter->sizes();
 }
 
 QList<int> KestrelViewerMainWindow::usableSplitterSizes(const QList<int>& stored) const {
@@ -886,52 +960,40 @@ void KestrelViewerMainWindow::restoreSplitterSizes() {
                                                         QVariant::fromValue(defaults));
     m_panelSizes = usableSplitterSizes(stored.canConvert<QList<int>>() ? stored.value<QList<int>>()
                                                                        : defaults);
-    m_splitter->setSizes(m_panelSizes);
+    applyPanelSizes();
     connect(m_splitter, &QSplitter::splitterMoved, this,
             &KestrelViewerMainWindow::storeSplitterSizes);
 }
 
 void KestrelViewerMainWindow::storeSplitterSizes() {
     // A hidden panel reports 0: it keeps the size it had when it was last shown. A panel the
-    // user dragged shut is switched off, so that its button tells what is shown.
+    // user dragged shut is switched off, so that its button tells what is shown. A panel the
+    // drag left alone keeps its own width, whatever a narrow window fits it to now; the store
+    // keeps what the screen shows.
     const QList<int> sizes = m_splitter->sizes();
+    QList<int> stored = m_panelSizes;
     bool collapsed[4] = {};
     for (int i = 0; i < sizes.size() && i < m_panelSizes.size(); ++i) {
         QWidget* w = m_splitter->widget(i);
         if (!w || w->isHidden())
             continue;
-        if (sizes[i] > 0)
-            m_panelSizes[i] = sizes[i];
-        else if (i < 4)
+        if (sizes[i] <= 0) {
             collapsed[i] = true;
+            continue;
+        }
+        stored[i] = sizes[i];
+        if (i >= m_appliedSizes.size() || sizes[i] != m_appliedSizes[i] || i == 2)
+            m_panelSizes[i] = sizes[i];
     }
+    m_appliedSizes = sizes;
     openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                   QVariant::fromValue(m_panelSizes));
+                                   QVariant::fromValue(stored));
     if (collapsed[0] && m_revisionsShown)
         setRevisionsShown(false);
     if (collapsed[1] && m_explorerShown)
         visibleObjectExplorer();
     if (collapsed[3] && m_propertiesShown)
         visibleProperties();
-}
-
-void KestrelViewerMainWindow::openCollapsedPanels() {
-    // A panel shown with no width (a stored 0, or shut by a drag before) gets its last width,
-    // taken from the view area.
-    if (!m_splitter || m_panelSizes.size() != m_splitter->count())
-        return;
-    QList<int> sizes = m_splitter->sizes();
-    bool changed = false;
-    for (int i : {0, 1, 3}) {
-        QWidget* w = m_splitter->widget(i);
-        if (!w || w->isHidden() || sizes[i] > 0)
-            continue;
-        sizes[i] = usableSplitterSizes(m_panelSizes)[i];
-        sizes[2] = std::max(1, sizes[2] - sizes[i]);
-        changed = true;
-    }
-    if (changed)
-        m_splitter->setSizes(sizes);
 }
 
 void addDropShadow(QWidget* widget) {

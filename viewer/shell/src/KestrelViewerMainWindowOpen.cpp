@@ -19,12 +19,14 @@
 #include <LM_Orrery/KvLmDatabase.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMovie>
 #include <QScopeGuard>
 #include <QStackedWidget>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -47,6 +49,30 @@ bool supportedOrSay(QWidget* parent, const QString& path) {
         return true;
     kvPromptWarning(parent, QStringLiteral("Kestrel Viewer"),
                     QStringLiteral("Format of file \"%1\" is not supported.").arg(path));
+    return false;
+}
+
+// A file named ".stl" that holds text not beginning with "solid" is no STL file (neither form
+// of it): it is told so before its options form is shown. A binary file, or one that may be,
+// is left to the importer, which says why it refuses it.
+bool stlKindOrSay(QWidget* parent, const QString& path) {
+    // (Only a regular file is read here: a pipe or a device would wait for its writer.)
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray first = file.read(4096);
+    if (file.size() >= 84) {
+        uint32_t count = 0;
+        std::memcpy(&count, first.constData() + 80, 4);
+        if (uint64_t(count) * 50 + 84 == uint64_t(file.size()))
+            return true;
+    }
+    if (first.isEmpty() || first.contains('\0') || first.trimmed().startsWith("solid"))
+        return true;
+    kvPromptWarning(parent, QStringLiteral("Kestrel Viewer"),
+                    QStringLiteral("Error: The file \"%1\" is not an STL file: it holds text "
+                                   "that does not begin with \"solid\".")
+                        .arg(path));
     return false;
 }
 
@@ -240,8 +266,10 @@ bool KestrelViewerMainWindow::existsOrSay(const QString& path) {
 void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
     if (m_closing || !supportedOrSay(this, request.filePath) || !existsOrSay(request.filePath))
         return;
+    const QString s = upperSuffixOf(request.filePath);
+    if (s == QLatin1String("STL") && !stlKindOrSay(this, request.filePath))
+        return;
     runGuarded(this, [&] {
-        const QString s = upperSuffixOf(request.filePath);
         const QString family = importFamilyOf(s);
         const KvString path = toKvString(request.filePath);
         if (family == "Nw")

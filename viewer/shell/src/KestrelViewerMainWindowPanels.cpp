@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -66,6 +67,12 @@ void KestrelViewerMainWindow::buildPanelsAndMenus() {
     m_recentMenu = std::make_unique<KvLmViewerOpenRecentMenu>(this);
     m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());
     m_sliderMenu->addSubMenu(m_recentMenu.get());
+    m_sliderMenu->setClosedHook([this] {
+        if (m_recentRowsPending) {
+            m_recentRowsPending = false;
+            rebuildRecentRows();
+        }
+    });
 
     connect(m_menuToolbar->menuButton(), &QPushButton::clicked, this,
             &KestrelViewerMainWindow::onMenuClicked);
@@ -295,6 +302,8 @@ void KestrelViewerMainWindow::resetDraggerButtonStateSl() {
 }
 
 bool KestrelViewerMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == m_splitter)
+        applyPanelSizes();
     // The dragger marks start from the view's select dragger, which its first paint makes.
     if (event->type() == QEvent::Paint) {
         QPointer<KvLmUIBaseView> view(qobject_cast<KvLmUIBaseView*>(watched));
@@ -384,7 +393,7 @@ void KestrelViewerMainWindow::applyPanelVisibility() {
     m_dockPanel->explorerItem()->widget()->setVisible(files && m_explorerShown);
     m_dockPanel->propertiesItem()->widget()->setVisible(files && m_propertiesShown);
     m_dockPanel->revisionsItem()->widget()->setVisible(m_revisionsShown && revisionPanelApplies());
-    openCollapsedPanels();
+    applyPanelSizes();
 }
 
 KvLmUIBaseObjectExplorer* KestrelViewerMainWindow::shownExplorer() const {
@@ -589,6 +598,12 @@ void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {
 }
 
 void KestrelViewerMainWindow::rebuildRecentRows() {
+    // An open menu keeps its rows where they are under the pointer (a click meant for one row
+    // never hits another): it shows the new list when it opens next.
+    if (m_sliderMenu->isOpened()) {
+        m_recentRowsPending = true;
+        return;
+    }
     m_sliderMenu->rebuild();
     m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());
     connectSliderMenuButtons();

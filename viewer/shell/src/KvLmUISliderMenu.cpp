@@ -93,6 +93,8 @@ void KvLmUISliderMenu::hideMenu() {
     m_animation->setStartValue(w->geometry());
     m_animation->setEndValue(QRect(m_left, m_top, 0, w->height()));
     m_animation->start();
+    if (m_closedHook)
+        m_closedHook();
 }
 
 void KvLmUISliderMenu::setPlacement(int top, int width, int duration, int left) {

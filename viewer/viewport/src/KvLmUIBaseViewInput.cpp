@@ -17,6 +17,7 @@
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -491,6 +492,14 @@ void KvLmUIBaseView::mouseMoveEvent(QMouseEvent* event) {
         m_currentAnimation = nullptr;
     }
     applyDraggerResult(m_activeDragger->processMouseMove(p.x(), p.y()));
+}
+
+void KvLmUIBaseView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    // A drag goes on outside the view (the view has the mouse grab): only a hover ends here.
+    if (auto* tool = dynamic_cast<KvLmUIBaseDragger*>(m_activeDragger.get());
+        tool && !(QApplication::mouseButtons() & (Qt::LeftButton | Qt::MiddleButton)))
+        applyDraggerResult(tool->processPointerLeft());
 }
 
 void KvLmUIBaseView::mouseReleaseEvent(QMouseEvent* event) {

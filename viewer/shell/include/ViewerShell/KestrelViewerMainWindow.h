@@ -63,6 +63,12 @@ public:
     /// when it has not stopped by then.
     static constexpr unsigned long kStopWaitMs = 800;
     static constexpr int kExitTaskNotStopped = 3;
+    /// Panel widths of a first start (pixels, the least of them) and the least width of the
+    /// properties panel beside the views (its captions and a readable value column).
+    static constexpr int kRevisionsFirstWidth = 240;
+    static constexpr int kExplorerFirstWidth = 220;
+    static constexpr int kPropertiesFirstWidth = 420;
+    static constexpr int kPropertiesLeastWidth = 320;
 
     // KvLmUIBaseMainWindow.
     /// The scene explorer when it is shown (it relays the results), else the scene-object panel.
@@ -357,12 +363,21 @@ private:
     /// the splitter stores them again.
     void restoreSplitterSizes();
     void storeSplitterSizes();
-    /// The splitter sizes of a first start: 10 %, 10 %, 70 % and 20 % of the window width.
+    /// The splitter sizes of a first start: the revisions list and the explorer 16 % of the
+    /// window width (at least kRevisionsFirstWidth, kExplorerFirstWidth), the properties 28 %
+    /// (at least kPropertiesFirstWidth), the views the rest (fitted when applied).
     QList<int> defaultSplitterSizes() const;
+    /// The sizes with the shown panels (the revisions panel when `withRevisions`) narrowed in
+    /// proportion while they would leave the views less than half the window width.
+    QList<int> fitPanelSizes(QList<int> sizes, bool withRevisions) const;
+    /// Gives the shown panels their widths (m_panelSizes, fitted to the window by
+    /// fitPanelSizes; a panel with no width its last or default one), the views the rest.
+    void applyPanelSizes();
+    /// The least width of the views beside the panels: half the window, or what a stored
+    /// layout left them (`storedViews`) when that is less, but at least a third of it.
+    int viewsLeastWidth(int storedViews) const;
     /// The stored sizes with every entry that would hide its panel replaced by its default.
     QList<int> usableSplitterSizes(const QList<int>& stored) const;
-    /// Gives every shown panel without width its last (or default) width.
-    void openCollapsedPanels();
     void saveActiveView(bool askName);
     /// Runs `body` on the active view under runGuarded; nothing without an active view.
     void onActiveView(const std::function<void(KvLmUIBaseView*)>& body);
@@ -409,8 +424,13 @@ private:
     bool m_revisionsShown = false;
     QList<KvLmDatabaseId> m_pendingRemovals;
     bool m_draggerButtonsReset = false;
-    /// The splitter sizes stored, each panel's the last it had while shown.
+    /// The recent list changed while the slide-out menu was open: its rows follow on closing.
+    bool m_recentRowsPending = false;
+    /// Each panel's own width (the last the user gave it, stored or dragged), which the window
+    /// fits when narrow.
     QList<int> m_panelSizes;
+    /// The splitter sizes applyPanelSizes set last (or a drag left).
+    QList<int> m_appliedSizes;
 };
 
 /// Gives the widget a soft drop shadow (offset 0, blur 7, black at alpha 120).

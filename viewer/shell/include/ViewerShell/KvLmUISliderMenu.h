@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QHBoxLayout;
 class QPropertyAnimation;
 class QPushButton;
@@ -33,6 +35,8 @@ public:
     /// Closes the opened sub-menus, hides at once and shrinks in half the opening time.
     virtual void hideMenu();
     virtual void setPlacement(int top, int width, int duration, int left);
+    /// Called at the end of each hideMenu (the menu is closed then).
+    void setClosedHook(std::function<void()> hook) { m_closedHook = std::move(hook); }
 
     void addSubMenu(KvLmUISliderMenu* menu);
     /// Closes every opened sub-menu; the number of sub-menus.
@@ -107,4 +111,5 @@ protected:
     QString m_captionStyle;
     QSize m_iconSize;
     QStringList m_recentFiles;
+    std::function<void()> m_closedHook;
 };
