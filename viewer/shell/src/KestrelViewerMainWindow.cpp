@@ -488,9 +488,13 @@ void KestrelViewerMainWindow::takeSavedFile(KvLmUIBaseView* saver, const KvLmDat
     }
     if (asDocument) {
         refreshRecentAndMenu(written);
-        // The panels name the file written (the database page, the hierarchy's root).
-        if (KvLmUIBaseView* view = activeView(); view && view->databaseId() == database)
+        // The panels name the file written (the database page, the hierarchy's root): the
+        // explorer is filled again from the scene.
+        if (KvLmUIBaseView* view = activeView(); view && view->databaseId() == database) {
+            if (KvLmUIBaseObjectExplorer* explorer = shownExplorer())
+                runGuarded(this, [&] { explorer->clearExplorer(); });
             bindActiveViewPanels();
+        }
     }
     updateWindowTitle();
 }
@@ -871,10 +875,16 @@ QList<int> KestrelViewerMainWindow::defaultSplitterSizes() const {
     return {revisions, explorer, std::max(1, w - explorer - properties), properties};
 }
 
+int KestrelViewerMainWindow::panelsWidth() const {
+    // The splitter's width once it is laid out, else the window's.
+    return m_splitter && m_splitter->isVisible() && m_splitter->width() > 0 ? m_splitter->width()
+                                                                             : width();
+}
+
 int KestrelViewerMainWindow::viewsLeastWidth(int storedViews) const {
     // Half the window, or what the stored layout left the views when the user made them
     // narrower, but never less than a third.
-    const int w = width();
+    const int w = panelsWidth();
     return std::min(w / 2, std::max(storedViews, w / 3));
 }
 
@@ -884,21 +894,41 @@ QList<int> KestrelViewerMainWindow::fitPanelSizes(QList<int> sizes, bool withRev
     // column beside its captions.
     if (sizes.size() != 4)
         return sizes;
-    const int w = width();
-    const int room = w - viewsLeastWidth(sizes[2]);
+    const int w = panelsWidth();
+    // (Each shown panel's splitter handle takes room too.)
+    const int handles = m_splitter ? m_splitter->handleWidth() * (withRevisions ? 3 : 2) : 0;
+    const int room = w - viewsLeastWidth(sizes[2]) - handles;
     const bool shown[4] = {withRevisions, true, false, true};
     int panels = 0;
     for (int i : {0, 1, 3})
         if (shown[i])
             panels += sizes[i];
     if (panels > room) {
-        const double scale = double(room) / panels;
+        // Each shown panel its share of the room, but the properties room for a value column
+        // beside their captions and the revisions list for its description column; what that
+        // leaves over the room comes off the explorer first.
+        // (The dock's items are at least a tenth of the window wide, KvLmUIPalettePanel.)
+        int least[4] = {};
         for (int i : {0, 1, 3}) {
             QWidget* item = m_splitter ? m_splitter->widget(i) : nullptr;
-            int least = std::max(1, item ? item->minimumWidth() : 1);
-            if (i == 3)
-                least = std::max(least, std::min(kPropertiesLeastWidth, room / 2));
-            sizes[i] = std::max(least, int(sizes[i] * scale));
+            least[i] = std::max({1, item ? item->minimumWidth() : 1, int(w * 0.1)});
+        }
+        least[3] = std::max(least[3], std::min(kPropertiesLeastWidth, room * 9 / 20));
+        least[0] = std::max(least[0], std::min(kRevisionsLeastWidth, room * 3 / 10));
+        int sum = 0;
+        for (int i : {0, 1, 3}) {
+            if (!shown[i])
+                continue;
+            const int share = int(double(sizes[i]) * room / panels);
+            sizes[i] = std::max(std::min(sizes[i], least[i]), share);
+            sum += sizes[i];
+        }
+        for (int i : {1, 0, 3}) {
+            if (!shown[i] || sum <= room)
+                continue;
+            const int give = std::min(sum - room, std::max(0, sizes[i] - least[i]));
+            sizes[i] -= give;
+            sum -= give;
         }
     }
     // (The views' entry stays: the splitter gives them the rest, their stretch.)

@@ -64,11 +64,14 @@ public:
     static constexpr unsigned long kStopWaitMs = 800;
     static constexpr int kExitTaskNotStopped = 3;
     /// Panel widths of a first start (pixels, the least of them) and the least width of the
-    /// properties panel beside the views (its captions and a readable value column).
+    /// properties panel beside the views (its captions and a readable value column), as far as
+    /// half of what the views leave (fitPanelSizes).
     static constexpr int kRevisionsFirstWidth = 240;
     static constexpr int kExplorerFirstWidth = 220;
     static constexpr int kPropertiesFirstWidth = 420;
     static constexpr int kPropertiesLeastWidth = 320;
+    /// The least width of the revisions list beside the views (its graph and descriptions).
+    static constexpr int kRevisionsLeastWidth = 220;
 
     // KvLmUIBaseMainWindow.
     /// The scene explorer when it is shown (it relays the results), else the scene-object panel.
@@ -376,6 +379,8 @@ private:
     /// The least width of the views beside the panels: half the window, or what a stored
     /// layout left them (`storedViews`) when that is less, but at least a third of it.
     int viewsLeastWidth(int storedViews) const;
+    /// The width the panels and the views share: the splitter's (the window's before layout).
+    int panelsWidth() const;
     /// The stored sizes with every entry that would hide its panel replaced by its default.
     QList<int> usableSplitterSizes(const QList<int>& stored) const;
     void saveActiveView(bool askName);
