@@ -402,6 +402,37 @@ TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
     EXPECT_EQ(active(), d);
 }
 
+TEST_F(SectioningTest, ThePointerLeavingTheViewFromAPlaneTakesItsHoverMarkAlong) {
+    makeView();
+    const std::vector<KvGePoint3d> origins = {{-6, 2, 0}, {10, 2, 0}};
+    KvLmUICuttingPlaneDragger* d = planesAt(origins);
+    ASSERT_NE(d, nullptr);
+    m_view->repaintNow();
+    const std::vector<KvLmEntityId> r = rectangles();
+    ASSERT_EQ(r.size(), 2u);
+    auto leave = [&] {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(m_view.get(), &e);
+    };
+    // Straight out of the view from the hovered rectangle: no move outside it reaches the view.
+    move(at(origins[0]));
+    ASSERT_EQ(d->hoverEntity(), r[0]);
+    leave();
+    EXPECT_TRUE(d->hoverEntity().isNull());
+    EXPECT_EQ(colorOf(r[0]), KvLmColorDef(175, 175, 175));
+    EXPECT_EQ(weightOf(r[0]), 3);
+    // So does the hovered part of the control of a chosen plane.
+    press(Qt::LeftButton, at(origins[1]));
+    release(Qt::LeftButton, at(origins[1]));
+    ASSERT_EQ(d->cuttingState(), 1);
+    m_view->repaintNow();
+    move(at(origins[1]));
+    ASSERT_FALSE(d->axisControl().highlighted().isNull());
+    leave();
+    EXPECT_TRUE(d->axisControl().highlighted().isNull());
+    EXPECT_EQ(colorOf(r[1]), KvLmColorDef(255, 0, 0)) << "still chosen";
+}
+
 TEST_F(SectioningTest, DeleteShiftsTheRemainingPlanes) {
     makeView();
     const std::vector<KvGePoint3d> origins = {{-8, 2, 0}, {2, 2, 0}, {12, 2, 0}};
