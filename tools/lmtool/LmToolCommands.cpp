@@ -270,13 +270,25 @@ void usage(std::FILE* err) {
                       "       lmtool convert [--tree] IN OUT.lsf\n"
                       "       lmtool tree FILE\n"
                       "       lmtool render FILE OUT.png [--size WxH] [--mode 0-6]\n"
-                      "       lmtool pdf IN OUT.pdf\n"
+                      "       lmtool pdf IN OUT.pdf [--mode 0-6]\n"
                       "       lmtool demo OUT.lsf\n"
                       "       lmtool raster OUT.lsf --size WxH --format N --storage N --bytes N "
                       "[--palette N]\n"
                       "       lmtool collide FILE [--type intersection|clearance] "
                       "[--level entity|geometry] [--tolerance T] [--distance] "
                       "[--max-pairs N]\n");
+}
+
+// A render mode 0..6 from the command line; false (said) for another text.
+bool parseMode(const std::string& text, int& mode, std::FILE* err) {
+    char* end = nullptr;
+    const long m = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || m < 0 || m > 6) {
+        std::fprintf(err, "lmtool: bad render mode %s\n", text.c_str());
+        return false;
+    }
+    mode = int(m);
+    return true;
 }
 
 // render FILE OUT.png [--size WxH] [--mode M]; 2 for bad options.
@@ -292,20 +304,29 @@ int renderCommand(const std::vector<std::string>& args, std::FILE* err) {
                 return 2;
             }
         } else if (args[i] == "--mode" && i + 1 < args.size()) {
-            const std::string& text = args[++i];
-            char* end = nullptr;
-            const long m = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end || m < 0 || m > 6) {
-                std::fprintf(err, "lmtool: bad render mode %s\n", text.c_str());
+            if (!parseMode(args[++i], mode, err))
                 return 2;
-            }
-            mode = int(m);
         } else {
             usage(err);
             return 2;
         }
     }
     return render(args[1], args[2], w, h, mode, err);
+}
+
+// pdf IN OUT.pdf [--mode M]; 2 for bad options.
+int pdfCommand(const std::vector<std::string>& args, std::FILE* err) {
+    int mode = -1;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--mode" && i + 1 < args.size()) {
+            if (!parseMode(args[++i], mode, err))
+                return 2;
+        } else {
+            usage(err);
+            return 2;
+        }
+    }
+    return pdf(args[1], args[2], mode, err);
 }
 
 } // namespace
@@ -316,7 +337,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const bool treeConvert = cmd == "convert" && n == 4 && args[1] == "--tree";
     const bool known = (cmd == "info" && n == 2) || (cmd == "convert" && n == 3) || treeConvert ||
                        (cmd == "tree" && n == 2) || (cmd == "render" && n >= 3) ||
-                       (cmd == "pdf" && n == 3) || (cmd == "demo" && n == 2) ||
+                       (cmd == "pdf" && n >= 3) || (cmd == "demo" && n == 2) ||
                        (cmd == "raster" && n >= 2) || (cmd == "collide" && n >= 2);
     if (!known) {
         usage(err);
@@ -333,7 +354,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     else if (cmd == "render")
         rc = renderCommand(args, err);
     else if (cmd == "pdf")
-        rc = pdf(args[1], args[2], err);
+        rc = pdfCommand(args, err);
     else if (cmd == "raster")
         rc = rasterCommand(args, err);
     else if (cmd == "collide")

@@ -75,6 +75,8 @@ TEST(LmToolTest, TheDemonstrationSceneRendersToPngAndExportsToPdf) {
     EXPECT_EQ(be32(16), 64u) << "width";
     EXPECT_EQ(be32(20), 48u) << "height";
 
+    ASSERT_EQ(LmTool::run({"pdf", lsf, pdf, "--mode", "6"}, out.file(), err.file()), 0)
+        << err.text();
     ASSERT_EQ(LmTool::run({"pdf", lsf, pdf}, out.file(), err.file()), 0) << err.text();
     const std::vector<uint8_t> document = readFile(pdf);
     ASSERT_GE(document.size(), 5u);
@@ -101,6 +103,8 @@ TEST(LmToolTest, BadCommandLinesAnswer2AndSayWhy) {
         {"mode out of range", {"render", "a.lsf", "a.png", "--mode", "7"}, "bad render mode 7"},
         {"mode not a number", {"render", "a.lsf", "a.png", "--mode", "x"}, "bad render mode"},
         {"unknown option", {"render", "a.lsf", "a.png", "--colour"}, "usage:"},
+        {"pdf mode out of range", {"pdf", "a.lsf", "a.pdf", "--mode", "9"}, "bad render mode 9"},
+        {"pdf option unknown", {"pdf", "a.lsf", "a.pdf", "--size", "10x10"}, "usage:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
