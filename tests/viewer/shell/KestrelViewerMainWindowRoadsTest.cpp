@@ -159,8 +159,9 @@ TEST_F(RoadsFixture, ALoadEndingWhileTheMenuIsHeldOpenLeavesItsRowsWhereTheyAre)
     auto rowsAt = [&] {
         QStringList rows;
         for (const char* row : {"Open", "Save", "SaveAs", "ExportPDF", "Options", "Exit"})
-            rows << QStringLiteral("%1 %2").arg(QLatin1String(row)).arg(
-                        menu.rowButton(QString::fromLatin1(row))->geometry().top());
+            rows << QStringLiteral("%1 %2")
+                        .arg(QLatin1String(row))
+                        .arg(menu.rowButton(QString::fromLatin1(row))->geometry().top());
         return rows;
     };
     const QStringList before = rowsAt();

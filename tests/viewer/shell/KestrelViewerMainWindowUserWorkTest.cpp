@@ -614,7 +614,8 @@ TEST_F(UserWorkFixture, StoredPanelWidthsWiderThanTheWindowLeaveTheViewsTheirSha
     };
     const Case cases[] = {
         {"the properties wider than the window", {240, 220, 800, 5000}, 0.5},
-        {"every panel as wide as the window, the views made narrow", {3000, 3000, 330, 3000},
+        {"every panel as wide as the window, the views made narrow",
+         {3000, 3000, 330, 3000},
          1.0 / 3},
     };
     const QString storage = writeStorage(QStringLiteral("plan.psf"));
@@ -698,8 +699,8 @@ TEST_F(UserWorkFixture, AtTheFirstStartNamesAndValuesReadWhole) {
                 << "a \"...\" button out of sight";
     // "Visual style:" names what the view draws: its mode, as kvpages prints the page.
     QComboBox* style = nullptr;
-    for (QTreeWidgetItem* row : tree->findItems(QStringLiteral("Visual style:"),
-                                                Qt::MatchExactly | Qt::MatchRecursive))
+    for (QTreeWidgetItem* row :
+         tree->findItems(QStringLiteral("Visual style:"), Qt::MatchExactly | Qt::MatchRecursive))
         if (QWidget* w = tree->itemWidget(row, 1))
             style = qobject_cast<QComboBox*>(w) ? qobject_cast<QComboBox*>(w)
                                                 : w->findChild<QComboBox*>();
@@ -731,9 +732,9 @@ TEST_F(UserWorkFixture, SaveAsMakesTheWrittenSceneStreamTheDocument) {
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(QFileInfo(rowValue(panel->propertyTree(), QStringLiteral("File"))).fileName(),
                   QStringLiteral("mk.lsf"));
-        EXPECT_EQ(rowValue(panel->propertyTree(), QStringLiteral("Format")),
-                  QStringLiteral("LSF"));
-        EXPECT_TRUE(window().sliderMenu()->recentFiles().contains(QFileInfo(mk).absoluteFilePath()));
+        EXPECT_EQ(rowValue(panel->propertyTree(), QStringLiteral("Format")), QStringLiteral("LSF"));
+        EXPECT_TRUE(
+            window().sliderMenu()->recentFiles().contains(QFileInfo(mk).absoluteFilePath()));
     };
     {
         SCOPED_TRACE("after Save As");

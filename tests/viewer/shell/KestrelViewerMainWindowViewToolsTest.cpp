@@ -453,7 +453,8 @@ TEST_F(ViewToolsTest, AHideUndoneLeavesNothingUnsavedAndTheTitleShowsWhatIs) {
             view->repaintNow();
             QCoreApplication::processEvents();
         };
-        EXPECT_EQ(window().windowTitle(), QStringLiteral("pass-three-boxes.obj[*] - Kestrel Viewer"));
+        EXPECT_EQ(window().windowTitle(),
+                  QStringLiteral("pass-three-boxes.obj[*] - Kestrel Viewer"));
         EXPECT_FALSE(window().isWindowModified());
         treeMenu("Hide");
         ASSERT_EQ(boxPixels(view)[1], 0) << "green is hidden";

@@ -88,9 +88,9 @@ public:
     /// The program's title, or a file's before it ("name - Kestrel Viewer").
     static bool isTitled(const std::string& shown, const std::string& title) {
         const std::string suffix = " - " + title;
-        return shown == title || (shown.size() > suffix.size() &&
-                                  shown.compare(shown.size() - suffix.size(), suffix.size(),
-                                                suffix) == 0);
+        return shown == title ||
+               (shown.size() > suffix.size() &&
+                shown.compare(shown.size() - suffix.size(), suffix.size(), suffix) == 0);
     }
     xcb_window_t windowTitled(const char* title) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;

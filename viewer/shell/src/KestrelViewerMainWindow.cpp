@@ -557,7 +557,8 @@ bool KestrelViewerMainWindow::mayLoseUnsavedWork(const QList<KvLmUIBaseView*>& v
     // While a revision task brings the scene up to date on the worker, nothing may write it.
     if (m_scenesHeld) {
         m.informativeText =
-            QStringLiteral("The scene is being brought up to date and can be saved when that ends. ") +
+            QStringLiteral(
+                "The scene is being brought up to date and can be saved when that ends. ") +
             unsavableQuestion;
         m.buttons = QMessageBox::Discard | QMessageBox::Cancel;
         m.defaultButton = QMessageBox::Cancel;
@@ -878,7 +879,7 @@ QList<int> KestrelViewerMainWindow::defaultSplitterSizes() const {
 int KestrelViewerMainWindow::panelsWidth() const {
     // The splitter's width once it is laid out, else the window's.
     return m_splitter && m_splitter->isVisible() && m_splitter->width() > 0 ? m_splitter->width()
-                                                                             : width();
+                                                                            : width();
 }
 
 int KestrelViewerMainWindow::viewsLeastWidth(int storedViews) const {

@@ -252,8 +252,8 @@ bool KestrelViewerMainWindow::existsOrSay(const QString& path) {
     if (QFileInfo::exists(path))
         return true;
     // A recent row of a file that went is taken out of the list as the message tells.
-    const bool wasRecent = m_sliderMenu && m_sliderMenu->removeRecentFile(
-                                               QFileInfo(path).absoluteFilePath());
+    const bool wasRecent =
+        m_sliderMenu && m_sliderMenu->removeRecentFile(QFileInfo(path).absoluteFilePath());
     if (wasRecent)
         rebuildRecentRows();
     const QString text = QStringLiteral("The file \"%1\" does not exist.").arg(path);

@@ -233,7 +233,8 @@ bool renameSceneDevice(const KvLmDbObjectId& layoutId, const KvLmGsLayoutHelper&
                        const KvLmGsDeviceId& deviceId) {
     KvLmDbObjectPtr obj = layoutId.openObject(KvLmDb::kForRead);
     auto* layout = dynamic_cast<KvLmDbLayout*>(obj.get());
-    KvLmGsDevicePtr device = deviceId.isNull() ? KvLmGsDevicePtr() : deviceId.openObject(KvLm::kForWrite);
+    KvLmGsDevicePtr device =
+        deviceId.isNull() ? KvLmGsDevicePtr() : deviceId.openObject(KvLm::kForWrite);
     if (!layout || !device || device->getName() == layout->getLayoutName())
         return false;
     device->setName(layout->getLayoutName());

@@ -46,12 +46,11 @@ std::vector<RootLabel> relabelTreeRoots(KvLmDatabase& db, const QString& written
             continue;
         old.push_back({root, root->getName(), root->getProperties()});
         std::vector<KvLmModelTreePropertyRecord> records = root->getProperties();
-        for (KvLmModelTreePropertyRecord& r : records) {
+        for (KvLmModelTreePropertyRecord& r : records)
             if (r.name == KvString(u"File"))
                 r.value = KvRxPropertyVariant(path);
             else if (r.name == KvString(u"Format"))
                 r.value = KvRxPropertyVariant(KvString(u"LSF"));
-        }
         root->setProperties(std::move(records));
         if (root->getName() == toKvString(QFileInfo(before).fileName()))
             root->setName(name);
@@ -90,7 +89,8 @@ QString KvLmUIBaseView::offeredSavePath() {
         return offeredSaveName(lastFolder);
     // (A folder that went meanwhile gives way to the folder of the last save.)
     const QFileInfo file(source);
-    const QString folder = QFileInfo(file.absolutePath()).isDir() ? file.absolutePath() : lastFolder;
+    const QString folder =
+        QFileInfo(file.absolutePath()).isDir() ? file.absolutePath() : lastFolder;
     const QString offered = offeredSaveName(folder);
     if (!offered.endsWith(tr("//OrreryStream_%1").arg(1)))
         return offered;

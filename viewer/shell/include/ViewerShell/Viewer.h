@@ -7,8 +7,8 @@
 
 #include <BK_Root/KvStreamBuf.h>
 #include <LM_Orrery/KvLmFactory.h>
-#include <LM_Orrery/KvLmImportParams.h>
 #include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmImportParams.h>
 #include <LM_Orrery/KvLmObject.h>
 
 #include <QMap>
