@@ -68,6 +68,13 @@ protected:
             {{"a", "master", {}, "ann", "first", "2024-01-01", psfLineDrawing({{0x10, 1}})}});
         return file;
     }
+    /// Opens the file in a new window whose panel widths were stored as `widths`.
+    KvLmUIBaseView* openInANewWindow(const QString& file, const QList<int>& widths) {
+        m_window.reset();
+        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
+                                       QVariant::fromValue(widths));
+        return openAndWait(file);
+    }
     /// Drags a splitter handle by `dx` pixels with the left button.
     static void dragHandle(QSplitterHandle* handle, int dx) {
         const QPoint from = handle->rect().center(), to = from + QPoint(dx, 0);
@@ -170,10 +177,7 @@ TEST_F(UserWorkFixture, StoredPanelWidthsThatWouldHideAPanelTakeTheirDefaults) {
     const QString storage = writeStorage(QStringLiteral("plan.psf"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window.reset();
-        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                       QVariant::fromValue(c.stored));
-        ASSERT_NE(openAndWait(storage), nullptr);
+        ASSERT_NE(openInANewWindow(storage, c.stored), nullptr);
         EXPECT_TRUE(window().explorerShown());
         EXPECT_TRUE(window().propertiesShown());
         if (!window().revisionsShown())
@@ -621,10 +625,7 @@ TEST_F(UserWorkFixture, StoredPanelWidthsWiderThanTheWindowLeaveTheViewsTheirSha
     const QString storage = writeStorage(QStringLiteral("plan.psf"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window.reset();
-        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                       QVariant::fromValue(c.stored));
-        ASSERT_NE(openAndWait(storage), nullptr);
+        ASSERT_NE(openInANewWindow(storage, c.stored), nullptr);
         ASSERT_TRUE(window().revisionsShown());
         QCoreApplication::processEvents();
         const QList<int> sizes = splitter()->sizes();

@@ -78,6 +78,16 @@ protected:
             n += m.title == QStringLiteral("Cutting plane: Geometry check");
         return n;
     }
+    /// The origins of the two planes the dragger tests hover, choose and drag.
+    const std::vector<KvGePoint3d> kTwoOrigins = {{-6, 2, 0}, {10, 2, 0}};
+    /// A view with planes through kTwoOrigins, painted; their two rectangles into `r`.
+    KvLmUICuttingPlaneDragger* twoPlanes(std::vector<KvLmEntityId>& r) {
+        makeView();
+        KvLmUICuttingPlaneDragger* d = planesAt(kTwoOrigins);
+        m_view->repaintNow();
+        r = rectangles();
+        return r.size() == 2 ? d : nullptr;
+    }
     /// Planes through chosen origins with their rectangles, the camera straight down on them.
     KvLmUICuttingPlaneDragger* planesAt(const std::vector<KvGePoint3d>& origins) {
         KvLmGsViewPtr v = activeView();
@@ -343,13 +353,10 @@ TEST_F(SectioningTest, SectioningOffAndOnRenumbersTheRectangles) {
 }
 
 TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
-    makeView();
-    const std::vector<KvGePoint3d> origins = {{-6, 2, 0}, {10, 2, 0}};
-    KvLmUICuttingPlaneDragger* d = planesAt(origins);
+    std::vector<KvLmEntityId> r;
+    KvLmUICuttingPlaneDragger* d = twoPlanes(r);
     ASSERT_NE(d, nullptr);
-    m_view->repaintNow();
-    const std::vector<KvLmEntityId> r = rectangles();
-    ASSERT_EQ(r.size(), 2u);
+    const std::vector<KvGePoint3d>& origins = kTwoOrigins;
     move(at(origins[0]));
     EXPECT_EQ(d->hoverEntity(), r[0]);
     EXPECT_EQ(colorOf(r[0]), KvLmColorDef(255, 128, 0));
@@ -403,13 +410,10 @@ TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
 }
 
 TEST_F(SectioningTest, ThePointerLeavingTheViewFromAPlaneTakesItsHoverMarkAlong) {
-    makeView();
-    const std::vector<KvGePoint3d> origins = {{-6, 2, 0}, {10, 2, 0}};
-    KvLmUICuttingPlaneDragger* d = planesAt(origins);
+    std::vector<KvLmEntityId> r;
+    KvLmUICuttingPlaneDragger* d = twoPlanes(r);
     ASSERT_NE(d, nullptr);
-    m_view->repaintNow();
-    const std::vector<KvLmEntityId> r = rectangles();
-    ASSERT_EQ(r.size(), 2u);
+    const std::vector<KvGePoint3d>& origins = kTwoOrigins;
     auto leave = [&] {
         QEvent e(QEvent::Leave);
         QCoreApplication::sendEvent(m_view.get(), &e);
