@@ -152,8 +152,9 @@ TEST_F(RoadsFixture, ALoadEndingWhileTheMenuIsHeldOpenLeavesItsRowsWhereTheyAre)
     const QString path = copyOf("pass-tetra.stl", "held.stl");
     window().openFilePath(path);
     window().menuToolbar()->menuButton()->click();
-    settle();
     KvLmUISliderMenu& menu = *window().sliderMenu();
+    // Its slide-in ended (a loaded machine draws it late).
+    waitUntil([&] { return menu.widget()->width() == menu.width(); }, 5000);
     expectMenuWhole(menu);
     // Each row where it was before the load ended: a click aimed at one hits that one.
     auto rowsAt = [&] {

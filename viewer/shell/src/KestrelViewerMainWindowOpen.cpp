@@ -69,9 +69,11 @@ bool stlKindOrSay(QWidget* parent, const QString& path) {
     }
     if (first.isEmpty() || first.contains('\0') || first.trimmed().startsWith("solid"))
         return true;
+    // The importer's own refusal, as the import would have said it.
     kvPromptWarning(parent, QStringLiteral("Kestrel Viewer"),
-                    QStringLiteral("Error: The file \"%1\" is not an STL file: it holds text "
-                                   "that does not begin with \"solid\".")
+                    QStringLiteral("Error: Importing of file \"%1\" was failed due to following "
+                                   "error: STL: not an STL file: it is text, and text STL begins "
+                                   "with \"solid\"")
                         .arg(path));
     return false;
 }
