@@ -2,6 +2,7 @@
 #include "LmToolCommands.h"
 
 #include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmXyzColumns.h>
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <cinttypes>
@@ -37,6 +38,10 @@ void printWarning(std::FILE* log, const std::string& path, const KvString& text)
                  text.toUtf8().c_str());
 }
 
+// The separator of .xyz files the command line gives (--separator C), or empty: the one the
+// viewer's import form would pick.
+std::string s_separator;
+
 // Where the warnings of the import that runs go, and the file they are about.
 std::FILE* s_warningLog = nullptr;
 const std::string* s_warningPath = nullptr;
@@ -66,6 +71,14 @@ KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree, std::FI
     else if (family == KvLmImportFormat::kPointCloud)
         params = &pc;
     params->setFilePath(toKv(path));
+    if (family == KvLmImportFormat::kPointCloud && KvString(row->suffix) == u"xyz") {
+        // Blanks and tabs separate unless a comma or a semicolon does.
+        const std::string separator =
+            !s_separator.empty() ? s_separator
+                                 : std::string(1, KvLmXyzColumns::detectSeparator(toKv(path)));
+        if (separator != " ")
+            pc.setSeparator(toKv(separator));
+    }
     params->setNeedMHBTree(tree);
     params->setFeedbackForWarningCallback(printImportWarning);
     struct WarningsTo {
@@ -276,7 +289,9 @@ void usage(std::FILE* err) {
                       "[--palette N]\n"
                       "       lmtool collide FILE [--type intersection|clearance] "
                       "[--level entity|geometry] [--tolerance T] [--distance] "
-                      "[--max-pairs N]\n");
+                      "[--max-pairs N]\n"
+                      "A command reading an .xyz file takes --separator C (its fields' separator; "
+                      "else the one the import form picks).\n");
 }
 
 // A render mode 0..6 from the command line; false (said) for another text.
@@ -331,7 +346,20 @@ int pdfCommand(const std::vector<std::string>& args, std::FILE* err) {
 
 } // namespace
 
-int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int run(const std::vector<std::string>& given, std::FILE* out, std::FILE* err) {
+    // --separator C, anywhere after the command, is the point files' (taken out of the rest).
+    std::vector<std::string> args = given;
+    s_separator.clear();
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--separator") {
+            if (i + 1 == args.size() || args[i + 1].empty()) {
+                usage(err);
+                return 2;
+            }
+            s_separator = args[i + 1];
+            args.erase(args.begin() + ptrdiff_t(i), args.begin() + ptrdiff_t(i) + 2);
+            break;
+        }
     const std::string cmd = args.empty() ? std::string() : args[0];
     const size_t n = args.size();
     const bool treeConvert = cmd == "convert" && n == 4 && args[1] == "--tree";
