@@ -67,7 +67,9 @@ bool stlKindOrSay(QWidget* parent, const QString& path) {
         if (uint64_t(count) * 50 + 84 == uint64_t(file.size()))
             return true;
     }
-    if (first.isEmpty() || first.contains('\0') || first.trimmed().startsWith("solid"))
+    // (A text STL may begin with a byte-order mark and write its keywords in either case.)
+    const QByteArray text = first.startsWith("\xEF\xBB\xBF") ? first.mid(3) : first;
+    if (first.isEmpty() || first.contains('\0') || text.trimmed().left(5).toLower() == "solid")
         return true;
     // The importer's own refusal, as the import would have said it.
     kvPromptWarning(parent, QStringLiteral("Kestrel Viewer"),
