@@ -456,13 +456,12 @@ TEST_F(ScenePagesTest, AnApplyRowShowingItsValueWritesNothingThoughItsTextIsRoun
          [&] { return lt.openObject(0)->getElements()[0].m_size; }, dash.m_size},
         {"text size", [&] { m_panel->setKvLmObject(lt, kLinetype); }, "Elements/Element_1/Size:",
          [&] { return lt.openObject(0)->getElements()[1].m_size; }, text.m_size},
-        {"rotation", [&] { m_panel->setKvLmObject(lt, kLinetype); },
-         "Elements/Element_1/Rotation:",
+        {"rotation", [&] { m_panel->setKvLmObject(lt, kLinetype); }, "Elements/Element_1/Rotation:",
          [&] { return lt.openObject(0)->getElements()[1].m_rotation; }, text.m_rotation},
         {"scale", [&] { m_panel->setKvLmObject(lt, kLinetype); }, "Elements/Element_1/Scale:",
          [&] { return lt.openObject(0)->getElements()[1].m_scale; }, text.m_scale},
-        {"obliquing angle", [&] { m_panel->setKvLmObject(ts, kTextStyle); }, "Obliquing angle:",
-         [&] { return ts.openObject(0)->getObliquingAngle(); }, 0.3333333333},
+        {"obliquing angle", [&] { m_panel->setKvLmObject(ts, kTextStyle); },
+         "Obliquing angle:", [&] { return ts.openObject(0)->getObliquingAngle(); }, 0.3333333333},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -271,7 +271,7 @@ void KvLmUIOrreryObjectProperties::regen() {
 }
 
 void KvLmUIOrreryObjectProperties::updateWidget() {
-    emit updateViewer();
+    emit repaintViewer();
 }
 
 void KvLmUIOrreryObjectProperties::updateWidagetWithInvalidate() {

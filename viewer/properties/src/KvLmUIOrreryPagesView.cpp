@@ -112,8 +112,15 @@ void KvLmUIOrreryObjectProperties::addViewStyleRow(QTreeWidget* tree, QTreeWidge
     if (!vs.isNull())
         if (KvLmVisualStylePtr s = vs.openObject(0))
             current = toQString(s->getName());
-    QComboBox* combo = F::addComboBoxRow(this, tree, parent, tr("Visual style:"),
-                                         F::visualStyleNames(this), current, false, false, 0);
+    QStringList names = F::visualStyleNames(this);
+    // A view without a style draws by its render mode: its entry (the first, "no style") names
+    // that mode.
+    const QStringList modes = F::renderModes();
+    const int mode = view.getRenderMode();
+    if (current.isEmpty() && !names.isEmpty() && mode >= 0 && mode < modes.size())
+        current = names[0] = modes[mode];
+    QComboBox* combo =
+        F::addComboBoxRow(this, tree, parent, tr("Visual style:"), names, current, false, false, 0);
     connect(combo, &QComboBox::textActivated, this, &KvLmUIOrreryObjectProperties::visualStyle);
 }
 
