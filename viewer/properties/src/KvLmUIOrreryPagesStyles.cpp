@@ -416,32 +416,30 @@ void KvLmUIOrreryObjectProperties::linetypeElTxtStyle(const QString& text) {
     });
 }
 
-void KvLmUIOrreryObjectProperties::linetypeElUCSOrient(int state) {
-    guarded([&] {
+namespace {
+// A shape's or text's flag set as its check box is, the array written back, the view repainted.
+void writeElementFlag(Panel& panel, const KvLmLinetypeId& id, QObject* sender,
+                      bool KvLmLinetypeElement::*flag, int state) {
+    panel.guarded([&] {
         editElement(
-            *this, m_linetypeId, sender(),
+            panel, id, sender,
             [&](KvLmLinetypeElement& el) {
                 if (!shapeOrText(el))
                     return false;
-                el.m_ucsOriented = state == Qt::Checked;
+                el.*flag = state == Qt::Checked;
                 return true;
             });
-        emit updateViewer();
+        emit panel.updateViewer();
     });
+}
+} // namespace
+
+void KvLmUIOrreryObjectProperties::linetypeElUCSOrient(int state) {
+    writeElementFlag(*this, m_linetypeId, sender(), &KvLmLinetypeElement::m_ucsOriented, state);
 }
 
 void KvLmUIOrreryObjectProperties::linetypeElUpRight(int state) {
-    guarded([&] {
-        editElement(
-            *this, m_linetypeId, sender(),
-            [&](KvLmLinetypeElement& el) {
-                if (!shapeOrText(el))
-                    return false;
-                el.m_upright = state == Qt::Checked;
-                return true;
-            });
-        emit updateViewer();
-    });
+    writeElementFlag(*this, m_linetypeId, sender(), &KvLmLinetypeElement::m_upright, state);
 }
 
 // ---- text style --------------------------------------------------------------------------------
