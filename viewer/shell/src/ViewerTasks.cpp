@@ -185,7 +185,15 @@ ExportPdfTaskImpl::ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& 
     , m_databaseId(reader ? reader->currentDatabaseId() : KvLmDatabaseId())
     , m_snapshot(std::make_unique<KvLmDatabaseSnapshot>(m_databaseId))
     , m_params(params)
-    , m_exporter(exporter ? std::move(exporter) : Exporter(&KvLmPdfExporter::exportDatabase)) {}
+    , m_exporter(exporter
+                     ? std::move(exporter)
+                     : Exporter([this](const KvLmDatabaseId& id, const KvLmPdfExportParams& p) {
+                           // Where and why the toolkit's export stopped, for the message.
+                           const int32_t result = KvLmPdfExporter::exportDatabase(id, p);
+                           if (result != 0)
+                               m_failure = kvLmGetLastResultDetail();
+                           return result;
+                       })) {}
 
 ExportPdfTaskImpl::~ExportPdfTaskImpl() = default;
 
@@ -209,10 +217,11 @@ void ExportPdfTaskImpl::run() {
     m_params.setCancelFlag(cancelFlag());
     try {
         result = m_exporter(m_snapshot->id(), m_params);
-    } catch (const KvLmError&) {
-        throw KvError(u"export to pdf KvLm... exception");
-    } catch (const KvError&) {
-        throw KvError(u"export to pdf Kv... exception");
+    } catch (const KvLmError& e) {
+        // The task's own words first, then the toolkit's reason.
+        throw KvError(KvString(u"export to pdf KvLm... exception: ") + e.description());
+    } catch (const KvError& e) {
+        throw KvError(KvString(u"export to pdf Kv... exception: ") + e.description());
     }
     if (isCancelled())
         return; // (reports nothing)
@@ -220,6 +229,7 @@ void ExportPdfTaskImpl::run() {
         throw KvError(KvString(u"export to pdf: cannot write ") + m_params.getFilePath() +
                       KvString(u" (the folder is missing or cannot be written)"));
     if (result != 0)
-        throw KvError(u"export to pdf error");
+        throw KvError(KvString(u"export to pdf error: ") +
+                      KvLmError::withDetail(result, m_failure).description());
     m_elapsed = int32_t(timer.elapsed());
 }
