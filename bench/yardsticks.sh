@@ -63,6 +63,7 @@ make_input bin768k.stl "$bin/meshgen" --triangles 768000
 make_input bin2m.stl "$bin/meshgen" --triangles 2000000
 make_input ascii768k.stl "$bin/meshgen" --triangles 768000 --ascii
 make_input obj1m.obj "$bin/meshgen" --triangles 1000000 --normals
+make_input obj1m-plain.obj "$bin/meshgen" --triangles 1000000
 make_input points10m.xyz "$bin/pcgen" --points 10000000 --seed 1 --fields 6
 make_input points10m.pts "$bin/pcgen" --points 10000000 --seed 1 --fields 7
 make_input tiny.lsf "$bin/lmtool" demo
@@ -175,6 +176,9 @@ import_rows() {
     import_pair "binary STL, 2.0M triangles" "triangles: 2000000" "$dir/bin2m.stl" assimp
     import_pair "ASCII STL, 768k triangles" "triangles: 768000" "$dir/ascii768k.stl" assimp
     import_pair "OBJ, 1M triangles with normals" "triangles: 1000000" "$dir/obj1m.obj" assimp
+    # Without normals: the vertices at one position are welded for shading.
+    import_pair "OBJ, 1M triangles without normals" "triangles: 1000000" "$dir/obj1m-plain.obj" \
+        assimp
     import_pair ".xyz, 10M points with colours" "points: 10000000" "$dir/points10m.xyz" pandas 0
     import_pair ".pts, 10M points with colours" "points: 10000000" "$dir/points10m.pts" pandas 1
 }

@@ -1,6 +1,8 @@
 // The main window's Save As and PDF export roads beside the toolkit's own writers, the GUI
 // thread's longest pause and the view's frame time while an export runs, and updateUiState
-// after a tab change. The scene is a sphere shell of about a million triangles.
+// after a tab change. The scene is a sphere shell of about a million triangles; its frame at the
+// page's size (A4 at 72 dpi) is the exporter's yardstick. Also 10,000 coincident closed
+// tetrahedra exported and drawn at 1280 x 800.
 #include "../BenchSmoke.h"
 #include "ViewerBench.h"
 
@@ -327,6 +329,79 @@ void BM_RoadsInTurnsWithTheirYardsticks(benchmark::State& state) {
     state.counters["pdf_ratio"] = road / exporter;
 }
 
+// The view's frame at the size of the exporter's page (A4 portrait, a point a pixel).
+void BM_RenderAtThePagesSize(benchmark::State& state) {
+    Scene& s = scene();
+    KvLmGsImage image;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (KvLmGsRenderer::renderDevice(s.view()->deviceId(), 595, 842, image) != 0)
+            state.SkipWithError("render failed");
+        state.SetIterationTime(seconds(t));
+    }
+}
+
+// 10,000 closed tetrahedra in one place, each an entity, shaded: the page's depth frame is
+// filled by area, so it must cost what a frame does.
+struct Tetrahedra {
+    QTemporaryDir dir;
+    KvLmDatabaseId db;
+    KvLmGsDeviceId device;
+    Tetrahedra() {
+        db = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr d = db.openObject(1);
+        const KvLmModelId model = d->createModel(u"Model", 0);
+        KvLmModelPtr m = model.openObject(1);
+        const KvGePoint3d v[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        const int32_t f[16] = {3, 0, 2, 1, 3, 0, 1, 3, 3, 0, 3, 2, 3, 1, 2, 3};
+        for (int i = 0; i < int(benchSize(10000, 500)); ++i)
+            m->appendEntity(u"t").openObject(1)->appendShell(4, v, 16, f);
+        const KvLmGsViewId view = benchAddDeviceView(d, model, device);
+        KvLmGsDevicePtr dev = device.openObject(1);
+        dev->setupWindow(0, KvLmGsRect{0, 800, 1280, 0}, 0);
+        KvLmGsViewPtr vp = view.openObject(1);
+        vp->setRenderMode(4);
+        vp->setView(KvGePoint3d(2, -3, 2.5), KvGePoint3d(0.3, 0.3, 0.3), KvGeVector3d(0, 0, 1), 1.6,
+                    1.0, 0);
+        dev->setActiveView(view);
+        dev->setActive();
+    }
+    ~Tetrahedra() { kvLmGetFactory().removeDatabase(db); }
+};
+std::unique_ptr<Tetrahedra> g_tetrahedra;
+
+Tetrahedra& tetrahedra() {
+    if (!g_tetrahedra)
+        g_tetrahedra = std::make_unique<Tetrahedra>();
+    return *g_tetrahedra;
+}
+
+void BM_CoincidentTetrahedraRender(benchmark::State& state) {
+    Tetrahedra& s = tetrahedra();
+    KvLmGsImage image;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (KvLmGsRenderer::renderDevice(s.device, 1280, 800, image) != 0)
+            state.SkipWithError("render failed");
+        state.SetIterationTime(seconds(t));
+    }
+}
+
+void BM_CoincidentTetrahedraPdf(benchmark::State& state) {
+    Tetrahedra& s = tetrahedra();
+    KvLmPdfExportParams params;
+    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/tetrahedra.pdf")));
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (KvLmPdfExporter::exportDatabase(s.db, params) != 0)
+            state.SkipWithError("export failed");
+        state.SetIterationTime(seconds(t));
+    }
+}
+
 void BM_UpdateUiStateAfterATabChange(benchmark::State& state) {
     Scene& s = scene();
     KvLmUIFileTabBar* tabs = s.window->fileTabs();
@@ -366,6 +441,18 @@ BENCHMARK(BM_PdfExportRoad)
     ->Iterations(benchIterations(2))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportWhilePainting)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderAtThePagesSize)
+    ->UseManualTime()
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoincidentTetrahedraRender)
+    ->UseManualTime()
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoincidentTetrahedraPdf)
+    ->UseManualTime()
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoadsInTurnsWithTheirYardsticks)
     ->UseManualTime()
     ->Iterations(benchIterations(2))
@@ -380,7 +467,10 @@ int main(int argc, char** argv) {
     KvLmUIApplication app(argc, argv);
     KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
     kvrxSetSystemServices(services.get());
-    const int result = runBenchmarks(argc, argv, {.release = [] { g_scene.reset(); }});
+    const int result = runBenchmarks(argc, argv, {.release = [] {
+                                         g_scene.reset();
+                                         g_tetrahedra.reset();
+                                     }});
     kvrxSetSystemServices(nullptr);
     return result;
 }

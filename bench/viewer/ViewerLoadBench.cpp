@@ -3,7 +3,10 @@
 // a redraw after a view change, and the time from Exit during a second load to the window's
 // end. The mesh is KESTREL_BENCH_STL when set (e.g. a 20M-triangle file of meshgen), else a
 // 2M-triangle strip written here (100k in the smoke run). Also an OBJ of 33,000 and of 66,000
-// groups of one triangle each, opened to its first frame under the same probe.
+// groups of one triangle each, opened to its first frame under the same probe; and the
+// automatic rotation of a big model (KESTREL_BENCH_ROTATE when set, e.g. a scene stream of a
+// 30M-point cloud, else the mesh): its redraw, the rotation's steps and frames a second and the
+// GUI thread's longest stall while it turns.
 #include "../BenchSmoke.h"
 #include "ViewerBench.h"
 
@@ -152,6 +155,58 @@ BENCHMARK(BM_LoadRedrawAndExitOfABigMesh)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The automatic rotation of a big model for a few seconds: a redraw's time, the steps (camera
+// changes) and frames a second while it turns, and the probe's longest stall meanwhile.
+void BM_RotationOfABigModel(benchmark::State& state) {
+    const char* given = std::getenv("KESTREL_BENCH_ROTATE");
+    const std::string file = given && *given ? std::string(given) : g_stl;
+    for (auto _ : state) {
+        Probe probe;
+        QElapsedTimer clock;
+        qint64 loadStall = 0;
+        auto window = openUntilFramed(file, probe, clock, loadStall);
+        KvLmUIBaseView* view = window->activeView();
+        if (!view) {
+            state.SkipWithError("the model did not open");
+            return;
+        }
+        const KvLmGsDeviceId device = view->deviceId();
+        clock.restart();
+        view->repaintNow();
+        probe.run([&] { return KvLmGsRenderer::framesInFlight(device) == 0; });
+        const double redraw = clock.elapsed();
+        KvLmGsDevicePtr dev = device.openObject(0);
+        const int64_t updates = dev ? dev->getCounters().m_updates : 0;
+        const int64_t dropped = KvLmGsRenderer::droppedFrames(device);
+        KvLmViewCamera last = view->openActiveView()->getCamera();
+        int steps = 0;
+        const qint64 turning = benchSmoke() ? 500 : 6000;
+        view->runNavigationAction(7);
+        clock.restart();
+        const qint64 stall = probe.run([&] {
+            const KvLmViewCamera now = view->openActiveView()->getCamera();
+            if (!(now == last)) {
+                ++steps;
+                last = now;
+            }
+            return clock.elapsed() > turning;
+        });
+        const double seconds = clock.elapsed() / 1000.0;
+        view->runNavigationAction(7);
+        const int64_t frames = (dev ? dev->getCounters().m_updates : 0) - updates;
+        const int64_t replaced = KvLmGsRenderer::droppedFrames(device) - dropped;
+        window->close();
+        window.reset();
+        state.SetIterationTime(seconds);
+        state.counters["redrawMs"] = redraw;
+        state.counters["redrawsPerS"] = redraw > 0 ? 1000.0 / redraw : 0.0;
+        state.counters["stepsPerS"] = steps / seconds;
+        state.counters["framesPerS"] = double(frames - replaced) / seconds;
+        state.counters["stallMs"] = double(stall);
+    }
+}
+BENCHMARK(BM_RotationOfABigModel)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // An OBJ of `groups` groups, each a "g" line and one triangle of its own, on a square grid.
 std::string groupsFile(int groups) {

@@ -43,6 +43,33 @@ KvRxValue readGuid(const void* member) {
     return KvRxValue(static_cast<const KvIfcGUID*>(member)->c_str());
 }
 
+KvRxValue readInteger(const void* member) {
+    const auto& integer = *static_cast<const KvDAI::Integer*>(member);
+    if (!integer.isSet())
+        return KvRxValue(std::int32_t(KvDAI::Integer::kUnset32));
+    const std::int64_t v = integer.value();
+    if (v >= INT32_MIN && v < INT32_MAX)
+        return KvRxValue(std::int32_t(v));
+    return KvRxValue(v);
+}
+
+bool writeInteger(const KvRxValue& value, void* member) {
+    auto& integer = *static_cast<KvDAI::Integer*>(member);
+    if (value.isEmpty()) {
+        integer.unset();
+        return true;
+    }
+    if (const std::int64_t* wide = value.getPtr<std::int64_t>()) {
+        integer = *wide;
+        return true;
+    }
+    std::int32_t narrow = 0;
+    if (!extractValue(value, narrow))
+        return false;
+    integer = narrow;
+    return true;
+}
+
 bool writeGuid(const KvRxValue& value, void* member) {
     KvIfcGUID guid;
     if (const KvIfcGUID* own = value.getPtr<KvIfcGUID>()) {

@@ -9,6 +9,7 @@
 
 #include <BK_Root/KvRxValue.h>
 #include <Trestle/KvIfcEntity.h>
+#include <sdai/Integer.h>
 #include <sdai/ValueTypes.h>
 
 #include <cstdint>
@@ -28,10 +29,14 @@ using TestMember = bool (*)(const void* member);
 using UnsetMember = void (*)(void* member);
 
 /// One explicit attribute a class declares: its row in SchemaIndex::kAttributeRows (name, key,
-/// id), the byte offset of its member in the declaring class and the functions of its kind.
+/// id), its key and the key's first byte (so a read by name compares keys without reaching the
+/// schema's rows, and passes a row of another initial at once), the byte offset of its member in
+/// the declaring class and the functions of its kind.
 struct MemberRow {
     std::uint16_t attribute;
+    char initial;
     std::uint32_t offset;
+    const char* key;
     ReadMember read;
     WriteMember write;
     TestMember test;
@@ -46,7 +51,8 @@ struct RedeclaredRow {
 
 /// What one class answers: its explicit attributes in declaration order, its inverse attributes
 /// (a range of SchemaIndex::kInverseAttributeRows), its redeclarations, whether its read by name
-/// tests access (instantiable classes) and the location texts of its guards.
+/// tests access (instantiable classes), the location texts of its guards and the rows of the
+/// class whose read by name its own passes a name on to (null: the SDAI base's).
 struct ClassRows {
     const MemberRow* members;
     std::uint8_t memberCount;
@@ -57,7 +63,27 @@ struct ClassRows {
     bool testsRead;
     const char* getLocation;
     const char* putLocation;
+    const ClassRows* byNameNext;
+    /// A bit for each letter its explicit attributes' keys begin with ('a' bit 0).
+    std::uint32_t initials;
 };
+
+/// The bit of `initials` a name's first byte stands for (none for a byte that is no letter).
+inline std::uint32_t initialBit(char c) {
+    const unsigned letter = unsigned(static_cast<unsigned char>(c)) - 'a';
+    return letter < 26 ? std::uint32_t(1) << letter : 0;
+}
+
+/// Whether a lower-case attribute key is the name whose first byte is the key's: the rest,
+/// inline (the keys are short).
+inline bool sameKey(const char* key, const char* name) {
+    for (std::size_t i = 1;; ++i) {
+        if (key[i] != name[i])
+            return false;
+        if (!key[i])
+            return true;
+    }
+}
 
 /// The inverse attribute `row` of the instance: a Set<KvDAIObjectId>* to its slot (null when
 /// there is none) or a copy of the single id (the null id when there is none).
@@ -66,11 +92,9 @@ KvRxValue readInverse(const KvDAI::ApplicationInstance& self,
 
 /// The row of the explicit attribute `name` (whole, exact compare in declaration order), or null.
 inline const MemberRow* memberByName(const ClassRows& rows, const char* name) {
-    for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row) {
-        const char* key = SchemaIndex::kAttributeRows[row->attribute].key;
-        if (key[0] == name[0] && std::strcmp(key, name) == 0)
+    for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row)
+        if (row->initial == name[0] && sameKey(row->key, name))
             return row;
-    }
     return nullptr;
 }
 /// The row of the explicit attribute of that id, or null.
@@ -94,16 +118,23 @@ inline char* memberOf(void* self, const MemberRow& row) {
 }
 
 /// Read by name: the access test in instantiable classes, the own attributes, the redeclared
-/// names (the empty value), else the chain target `next`.
+/// names (the empty value), else the chain target `next`. The classes the chain passes the name
+/// on to would answer the same way, their access tests aside (the same test, made already), so
+/// their rows are walked here in the chain's order and only a name none has goes to the end of
+/// the chain, the SDAI base's read.
 template <class C, class Next>
-KvRxValue getByName(const C& self, const ClassRows& rows, const char* name, Next next) {
+KvRxValue getByName(const C& self, const ClassRows& rows, const char* name, Next) {
     if (rows.testsRead)
         self.assertReadEnabled(rows.getLocation);
-    if (const MemberRow* row = memberByName(rows, name))
-        return row->read(memberOf(&self, *row));
-    if (rows.redeclaredCount && redeclaredName(rows, name))
-        return KvRxValue();
-    return next();
+    const std::uint32_t initial = initialBit(name[0]);
+    for (const ClassRows* r = &rows; r; r = r->byNameNext) {
+        if (r->initials & initial)
+            if (const MemberRow* row = memberByName(*r, name))
+                return row->read(memberOf(&self, *row));
+        if (r->redeclaredCount && redeclaredName(*r, name))
+            return KvRxValue();
+    }
+    return self.KvDAI::ApplicationInstance::getAttr(name);
 }
 /// Read by id: no access test; the own explicit attributes, inverse attributes and redeclared
 /// ids, else `next`.
@@ -147,6 +178,9 @@ KvRxValue readText(const void* member);
 KvRxValue readTextCopy(const void* member);
 /// The GlobalId: the characters of the KvIfcGUID member itself.
 KvRxValue readGuid(const void* member);
+/// An INTEGER: an int32_t, 2147483647 when unset; a value that 32 bits do not hold, and a set
+/// 2147483647 (which the unset value would hide), as an int64_t.
+KvRxValue readInteger(const void* member);
 /// Numbers, truth values, enumeration items and references: a copy.
 template <class T>
 KvRxValue readCopy(const void* member) {
@@ -184,6 +218,9 @@ bool writeValue(const KvRxValue& value, void* member) {
 }
 /// The GlobalId: at most 22 characters; a longer text is refused. Byte 22 stays zero.
 bool writeGuid(const KvRxValue& value, void* member);
+/// An INTEGER from any 64-bit value (int32_t, int64_t or what converts to one); the empty value
+/// unsets it.
+bool writeInteger(const KvRxValue& value, void* member);
 /// BOOLEAN 0..2 and LOGICAL 0..3 (the last is the unset value); anything else is refused.
 bool writeBoolean(const KvRxValue& value, void* member);
 bool writeLogical(const KvRxValue& value, void* member);

@@ -10,6 +10,7 @@
 #include <Trestle/KvIfcGUID.h>
 #include <sdai/Aggr.h>
 #include <sdai/Boolean.h>
+#include <sdai/Integer.h>
 #include <sdai/KvDAIObjectId.h>
 #include <sdai/KvEnum.h>
 #include <sdai/Select.h>
@@ -45,11 +46,12 @@ inline bool kvIsSet(double v) {
 inline void kvUnset(double& v) {
     v = std::bit_cast<double>(std::uint64_t(0x7FF0000000000001ull));
 }
-inline bool kvIsSet(int v) {
-    return v != 0x7FFFFFFF;
+/// INTEGER: its flag; every 64-bit value is a value.
+inline bool kvIsSet(const KvDAI::Integer& v) {
+    return v.isSet();
 }
-inline void kvUnset(int& v) {
-    v = 0x7FFFFFFF;
+inline void kvUnset(KvDAI::Integer& v) {
+    v.unset();
 }
 inline bool kvIsSet(KvDAI::Boolean b) {
     return b.value() != KvDAI::Boolean::kUnset;

@@ -110,7 +110,7 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
             filer->rdDouble(member<double>(base, f), f.optional, f.notFirst);
             break;
         case kInteger:
-            filer->rdInt(member<int>(base, f), f.optional, f.notFirst);
+            filer->rdInteger(member<KvDAI::Integer>(base, f), f.optional, f.notFirst);
             break;
         case kBoolean:
             filer->rdBoolean(member<KvDAI::Boolean>(base, f), f.optional, f.notFirst);
@@ -170,7 +170,7 @@ KvResult writeFields(KvDAI::ApplicationInstance* self, char* base, const ClassRo
             filer->wrDouble(member<double>(base, f), f.optional, f.notFirst);
             break;
         case kInteger:
-            filer->wrInt(int(member<int>(base, f)), f.optional, f.notFirst);
+            filer->wrInteger(member<KvDAI::Integer>(base, f), f.optional, f.notFirst);
             break;
         case kBoolean:
             filer->wrBoolean(member<KvDAI::Boolean>(base, f), f.optional, f.notFirst);

@@ -56,6 +56,8 @@ bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
         return false;
     m_stream = stream;
     const uint64_t size = stream->size();
+    // Windows tools begin text with a byte-order mark.
+    stream->skipByteOrderMark();
     std::string_view line;
     if (m_readsXyz) {
         for (uint32_t i = 0; i < skipCount && !stream->atEnd(); ++i)
@@ -83,10 +85,13 @@ bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
         stream->seek(start.position, start.line);
         return true;
     }
-    // .pts: the first token, white space and blank lines before it skipped.
+    // .pts: the first token, white space, blank lines and comment lines before it skipped.
     int c = stream->peekByte();
-    while (c >= 0 && isSpace(c)) {
-        stream->skipByte();
+    while (c >= 0 && (isSpace(c) || c == '#')) {
+        if (c == '#')
+            stream->readLine(line);
+        else
+            stream->skipByte();
         c = stream->peekByte();
     }
     bool negative = false;

@@ -330,7 +330,8 @@ void KvPointLineParser::parse(const char* begin, const char* end, KvParsedLine& 
     const char* p = begin;
     while (p < end && kvIsBlank(*p))
         ++p;
-    if (p == end) {
+    // A comment line is passed over as a blank one is.
+    if (p == end || *p == '#') {
         out.kind = KvLineKind::kBlank;
         out.color = m_rules.defaultColor | 0xFF000000u;
         return;

@@ -12,7 +12,8 @@ namespace PointCloud2Orrery {
 
 /// What a line held.
 enum class KvLineKind : uint8_t {
-    kBlank,    ///< empty or only blanks and tabs: gives no point and, in .pts files, no count
+    kBlank,    ///< empty, only blanks and tabs, or a comment (its first other byte '#'): gives
+               ///< no point and, in .pts files, no count
     kPoint,    ///< a point
     kShort,    ///< .pts: one or two fields (x, and y for two, are written before the error)
     kRefused,  ///< no point: see KvRefusal

@@ -139,6 +139,8 @@ bool KvPointTextStream::fill() {
 }
 
 bool KvPointTextStream::readLine(std::string_view& line) {
+    // (A line read whole leaves no CR whose LF skipByte would pass.)
+    m_afterCr = false;
     size_t scanned = 0; // bytes after m_pos that hold no line end
     for (;;) {
         const char* begin = m_buf.data() + m_pos;
@@ -175,6 +177,13 @@ bool KvPointTextStream::readLine(std::string_view& line) {
             return true;
         }
     }
+}
+
+void KvPointTextStream::skipByteOrderMark() {
+    while (m_len - m_pos < 3 && fill()) {
+    }
+    if (m_len - m_pos >= 3 && std::memcmp(m_buf.data() + m_pos, "\xEF\xBB\xBF", 3) == 0)
+        m_pos += 3;
 }
 
 int KvPointTextStream::peekByte() {

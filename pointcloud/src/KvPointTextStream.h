@@ -46,6 +46,8 @@ public:
     /// state too. Throws KvError for a line longer than kMaxLineLength. The view lives until the
     /// next read.
     bool readLine(std::string_view& line);
+    /// Passes over a UTF-8 byte-order mark at the read position, when there is one (line mode).
+    void skipByteOrderMark();
     /// The next byte, or -1 at the end of the file (line mode).
     int peekByte();
     /// Skips one byte (line mode).

@@ -152,11 +152,44 @@ HOSTILE_CASES(meshes)
           {"warning"}},
          {"kvload", {"{file}"}, 0, {"tab: long.stl\n"}, {"message:"}},
      }},
+    {"an ASCII STL with a byte-order mark and keywords in capitals",
+     [](const std::string& dir) {
+         writeText(dir + "/caps.stl", "\xEF\xBB\xBFSOLID caps\nFACET NORMAL 0 0 1\nOUTER LOOP\n"
+                                      "VERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nENDLOOP\n"
+                                      "ENDFACET\nENDSOLID caps\n");
+         return dir + "/caps.stl";
+     },
+     {
+         {"lmtool",
+          {"info", "{file}"},
+          0,
+          {"entities: 1\n", "triangles: 1\n", "extents: (0, 0, 0) - (1, 1, 0)\n"},
+          {"warning"}},
+         {"kvload", {"{file}"}, 0, {"tab: caps.stl\n"}, {"message:"}},
+     }},
+    {"an ASCII STL of one solid without facets",
+     [](const std::string& dir) {
+         writeText(dir + "/empty.stl", "solid nothing\nendsolid nothing\n");
+         return dir + "/empty.stl";
+     },
+     {
+         {"lmtool",
+          {"info", "{file}"},
+          1,
+          {"lmtool: {file}: ", "STL: the file holds no triangles: nothing to draw"},
+          {"warning", "\ntriangles: "}},
+         {"kvload",
+          {"{file}"},
+          0,
+          {"message: Error: Importing of file \"{file}\" was failed",
+           "STL: the file holds no triangles: nothing to draw"},
+          {"tab: "}},
+     }},
     {"an ASCII STL with a 10 MB number past the float range",
      [](const std::string& dir) {
          return asciiStl(dir + "/huge.stl", "1" + std::string(size_t(10) << 20, '0'));
      },
-     meshRefusedRuns("STL: bad vertex at line 4")},
+     meshRefusedRuns("STL: nothing to draw: bad vertex at line 4")},
 });
 
 } // namespace Hostile
@@ -176,16 +209,17 @@ std::string objOfParts(const std::string& path, const char* key, int parts) {
 }
 
 // What the importer does not keep, one line of each, with a library whose Kd lines are a grey
-// (one value, kept), two values (refused) and 2 (clamped).
+// (one value, kept), two values (refused) and 2 (clamped); a coloured vertex, a line and a point
+// are kept.
 std::string objOfUnkeptLines(const std::string& dir) {
     writeText(dir + "/notes.mtl",
               "newmtl grey\nKd 0.5\nnewmtl two\nKd 1 0\nnewmtl hot\nKd 2 0 0\n");
     writeText(dir + "/notes.obj", "mtllib notes.mtl\n" // 1
                                   "v 0 0 0\nv 1 0 0\n" // 2-3
-                                  "v 0 1 0 1 0 0\n"    // 4: a colour after x, y, z
+                                  "v 0 1 0 1 0 0\n"    // 4: a colour after x, y, z, kept
                                   "vt 0 0\n"           // 5
-                                  "l 1 2\n"            // 6
-                                  "p 3\n"              // 7
+                                  "l 1 2\n"            // 6: a polyline
+                                  "p 3\n"              // 7: a point
                                   "curv 0 1 1 2\n"     // 8
                                   "frobnicate 1\n"     // 9
                                   "usemtl grey\n"      // 10
@@ -230,6 +264,52 @@ HOSTILE_CASES(meshParts)
            "out.\n"},
           {"Collision 10001\t"}},
      }},
+    {"an OBJ of the forms exporters write: v//, v/vt/, a continued line, capitals, a mark",
+     [](const std::string& dir) {
+         writeText(dir + "/forms.obj", "\xEF\xBB\xBFV 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\n"
+                                       "f 1// 2// 3//\nF 2/1/ 4/1/ \\\n 3/1/\n");
+         return dir + "/forms.obj";
+     },
+     {{"lmtool",
+       {"info", "{file}"},
+       0,
+       {"triangles: 2\n", "extents: (0, 0, 0) - (1, 1, 0)\n"},
+       {"warning"}},
+      {"kvload", {"{file}"}, 0, {"tab: forms.obj\n"}, {"message:"}}}},
+    {"an OBJ of coloured points only",
+     [](const std::string& dir) {
+         writeText(dir + "/points.obj", "v 0 0 0 1 0 0\nv 1 2 3 0 1 0\nv 4 5 6 0 0 1\n");
+         return dir + "/points.obj";
+     },
+     {{"lmtool",
+       {"info", "{file}"},
+       0,
+       {"points: 3\n", "  PointCloud: 3 points, point size 1\n",
+        "    first: (0, 0, 0) colour 255 0 0\n", "    last: (4, 5, 6) colour 0 0 255\n"},
+       {"warning"}},
+      {"kvload", {"{file}"}, 0, {"tab: points.obj\n"}, {"message:"}}}},
+    {"an OBJ of one face and a malformed one is read with a warning",
+     [](const std::string& dir) {
+         writeText(dir + "/one.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2\n");
+         return dir + "/one.obj";
+     },
+     {{"lmtool",
+       {"info", "{file}"},
+       0,
+       {"warning: OBJ: line 5: the \"f\" element has too few vertices (a face needs 3, a line 2, "
+        "points 1) and was left out\n",
+        "triangles: 1\n"}},
+      {"kvload",
+       {"{file}"},
+       0,
+       {"message: The file \"{file}\" was opened with warnings:\n", "tab: one.obj\n"},
+       {"Error"}}}},
+    {"an OBJ whose every face is malformed is refused with the first reason",
+     [](const std::string& dir) {
+         writeText(dir + "/none.obj", "v 0 0 0\nv 1 0 0\nf 1 2 7\nf 1 x 2\n");
+         return dir + "/none.obj";
+     },
+     meshRefusedRuns("OBJ: nothing to draw: face index out of range at line 3")},
     {"OBJ content that is not kept is told, line by line",
      [](const std::string& dir) { return objOfUnkeptLines(dir); },
      {
@@ -239,17 +319,15 @@ HOSTILE_CASES(meshParts)
           {"warning: Material library \"notes.mtl\": line 4: the colour Kd is not one or three "
            "finite numbers and was not kept\n",
            "warning: Material library \"notes.mtl\": line 6: a Kd value outside 0-1 was clamped\n",
-           "warning: OBJ: 3 lines hold points, lines, curves or surfaces, which are not kept, the "
-           "first line 6 (\"l\")\n",
+           "warning: OBJ: line 8 holds a \"curv\" statement: curves and surfaces are not kept\n",
            "warning: OBJ: line 9 holds the unknown statement \"frobnicate\", which was passed "
            "over\n",
-           "warning: OBJ: line 4 has values after x, y and z (a weight or a colour), which are not "
-           "kept (\"v\")\n",
            "warning: OBJ: line 11 has a texture index out of range (texture coordinates are not "
            "kept; \"f\")\n",
            "warning: OBJ: line 12 uses the material \"nowhere\", which no material library "
            "defines: its faces keep the default colour\n",
-           "triangles: 2\n"}},
+           "triangles: 2\n", "  Polyline: 1\n", "  PointCloud: 1\n"},
+          {"values after x, y and z"}},
          {"kvload",
           {"{file}"},
           0,

@@ -243,4 +243,35 @@ TEST_F(JoineryAccessKinds, TruthValuesAndIntegersAreStoredAsGiven) {
     EXPECT_EQ(style->getModelorDraughting().value(), 1);
 }
 
+// An INTEGER member keeps 64 bits (EXPRESS sets INTEGER no bound) and a flag for unset; its
+// 32-bit getter gives every value that fits, 2147483647 included, and fails for one that does
+// not (DaiException 410, the getter named), neither wrapping it nor calling it unset.
+TEST_F(JoineryAccessKinds, IntegerGettersGiveWhatFitsAndFailForTheRest) {
+    auto history = IfcOwnerHistory::createObject(model.get());
+    EXPECT_EQ(history->getCreationDate(), 2147483647) << "unset: the getters' unset value";
+    EXPECT_FALSE(history->m_CreationDate.isSet());
+    history->setCreationDate(2147483647);
+    EXPECT_TRUE(history->m_CreationDate.isSet()) << "2147483647 is a value";
+    EXPECT_EQ(history->getCreationDate(), 2147483647);
+    const int64_t millis = 1700000000000; // a millisecond IfcTimeStamp
+    ASSERT_TRUE(history->putAttr("creationdate", KvRxValue(millis)));
+    EXPECT_EQ(history->m_CreationDate.value(), millis);
+    try {
+        (void)history->getCreationDate();
+        ADD_FAILURE() << "a value outside 32 bits was returned";
+    } catch (const KvDAI::DaiException& e) {
+        EXPECT_EQ(e.daiCode(), 410u);
+        EXPECT_EQ(e.location().str(), "KvIfc4x2::IfcOwnerHistory::getCreationDate");
+        EXPECT_NE(e.text().str().find("1700000000000"), std::string::npos) << e.text().str();
+    }
+    const KvRxValue late = history->getAttr("creationdate");
+    ASSERT_NE(late.getPtr<int64_t>(), nullptr) << "the late-bound read gives all 64 bits";
+    EXPECT_EQ(*late.getPtr<int64_t>(), millis);
+    ASSERT_TRUE(history->putAttr("creationdate", KvRxValue(int64_t(INT32_MIN))));
+    EXPECT_EQ(history->getCreationDate(), INT32_MIN);
+    EXPECT_TRUE(history->testAttr("creationdate"));
+    history->unsetAttr("creationdate");
+    EXPECT_FALSE(history->testAttr("creationdate"));
+}
+
 } // namespace

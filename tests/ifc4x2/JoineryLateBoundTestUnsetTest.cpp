@@ -72,7 +72,7 @@ TEST_F(JoineryLateBoundTestUnset, EveryKindAtItsBoundaries) {
         bool set;
     };
     const auto circle = &storing<&IfcCircle::m_Radius, double>;
-    const auto degree = &storing<&IfcBSplineCurve::m_Degree, int>;
+    const auto degree = &storing<&IfcBSplineCurve::m_Degree, KvDAI::Integer>;
     const auto precedence = &storing<&IfcWindowStyle::m_ParameterTakesPrecedence, int>;
     const auto closed = &storing<&IfcBSplineCurve::m_ClosedCurve, int>;
     const auto request = &storing<&IfcActionRequest::m_PredefinedType, IfcActionRequestTypeEnum_>;
@@ -98,8 +98,13 @@ TEST_F(JoineryLateBoundTestUnset, EveryKindAtItsBoundaries) {
          true},
         {"REAL -inf", "IfcCircle", "radius", KvIfc::kRadius, circle(bits(0xFFF0000000000000)),
          true},
-        {"INTEGER unset", "IfcBSplineCurveWithKnots", "degree", KvIfc::kDegree, degree(0x7FFFFFFF),
-         false},
+        // INTEGER: unset is its flag; 2147483647 is a value like any other.
+        {"INTEGER unset", "IfcBSplineCurveWithKnots", "degree", KvIfc::kDegree,
+         degree(KvDAI::Integer()), false},
+        {"INTEGER 2147483647", "IfcBSplineCurveWithKnots", "degree", KvIfc::kDegree,
+         degree(0x7FFFFFFF), true},
+        {"INTEGER beyond 32 bits", "IfcBSplineCurveWithKnots", "degree", KvIfc::kDegree,
+         degree(INT64_MIN), true},
         {"INTEGER INT_MIN", "IfcBSplineCurveWithKnots", "degree", KvIfc::kDegree, degree(INT_MIN),
          true},
         {"INTEGER 0", "IfcBSplineCurveWithKnots", "degree", KvIfc::kDegree, degree(0), true},

@@ -33,7 +33,7 @@ std::string notUnset(const char* at, Kind kind, int32_t unset) {
     case Kind::kGlobalId:
         return reinterpret_cast<const KvIfcGUID*>(at)->isUnset() ? "" : "GlobalId is set";
     case Kind::kInteger:
-        return *reinterpret_cast<const int*>(at) == 2147483647 ? "" : "integer is set";
+        return reinterpret_cast<const KvDAI::Integer*>(at)->isSet() ? "integer is set" : "";
     case Kind::kReal:
     case Kind::kNumber: {
         uint64_t bits;
@@ -98,7 +98,8 @@ TEST_F(JoineryMembers, TellingConstructions) {
     auto curve = KvIfc4x2::IfcCompositeCurve::createObject();
     EXPECT_EQ(curve->m_SelfIntersect.value(), 3);
     auto stair = KvIfc4x2::IfcStairFlight::createObject();
-    EXPECT_EQ(stair->m_NumberOfRisers, 2147483647);
+    EXPECT_FALSE(stair->m_NumberOfRisers.isSet());
+    EXPECT_EQ(stair->getNumberOfRisers(), 2147483647) << "the 32-bit getter's unset value";
     EXPECT_TRUE(std::isnan(stair->m_RiserHeight));
     auto point = KvIfc4x2::IfcCartesianPoint::createObject();
     EXPECT_TRUE(point->m_Coordinates.isNil());

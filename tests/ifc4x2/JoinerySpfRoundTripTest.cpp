@@ -126,8 +126,9 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
          {}},
         {"required select set left empty",
          "#4=IFCUNITASSIGNMENT(($,#3));\n",
-         {"\"$\" as an aggregate member dropped", "reference to missing instance #3",
-          "warning #4 attr 1: attribute Units has 0 members, fewer than its lower bound 1"},
+         // The bound that the left-out reference leaves unmet is counted under its warning.
+         {"\"$\" as an aggregate member dropped",
+          "reference to missing instance #3 (1 bound warning follows from it)"},
          "#4=IFCUNITASSIGNMENT(());",
          {"warning #4 attr 1: attribute Units has 0 members, fewer than its lower bound 1"}},
         {"dollar in a list of references",
@@ -149,8 +150,9 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
         {"dollar in an integer row",
          "#5=IFCTRIANGULATEDFACESET(#6,$,$,((1,$,1),(1,1,1)),$);\n"
          "#6=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)),$);\n",
-         {"\"$\" as an aggregate member dropped",
-          "attribute CoordIndex member 1 has 2 members, fewer than its lower bound 3"},
+         // In file order: the row begins before its "$".
+         {"attribute CoordIndex member 1 has 2 members, fewer than its lower bound 3",
+          "\"$\" as an aggregate member dropped"},
          "#5=IFCTRIANGULATEDFACESET(#6,$,$,((1,1),(1,1,1)),$);",
          {"attribute CoordIndex member 1 has 2 members, fewer than its lower bound 3"}},
         {"dollar in a list of binaries",
@@ -176,17 +178,29 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
          {},
          "#5=IFCCARTESIANPOINT((2000000000000.,-3.E19,1099511627776.));",
          {}},
-        {"an integer position outside its range",
-         "#5=IFCDIMENSIONALEXPONENTS(0,3000000000,0,0,0,0,0);\n#6=IFCCARTESIANPOINT((0.,0.));\n",
-         {"error #5 attr 2: integer 3000000000 outside the INTEGER range -2147483648 to "
-          "2147483647"},
+        // EXPRESS sets INTEGER no bound: every 64-bit value is kept, none stands for unset.
+        {"an integer position outside 64 bits",
+         "#5=IFCDIMENSIONALEXPONENTS(0,9223372036854775808,0,0,0,0,0);\n"
+         "#6=IFCCARTESIANPOINT((0.,0.));\n",
+         {"error #5 attr 2: integer 9223372036854775808 outside the 64-bit INTEGER range"},
          "#6=IFCCARTESIANPOINT((0.,0.));",
          {}},
-        {"the top integer is the unset value",
-         "#5=IFCDIMENSIONALEXPONENTS(2147483647,0,0,0,0,0,0);\n",
-         {"warning #5 attr 1: integer 2147483647 is the unset INTEGER value"},
-         "#5=IFCDIMENSIONALEXPONENTS($,0,0,0,0,0,0);",
-         {"warning #5 attr 1: attribute LengthExponent is required and given as $"}},
+        {"integers beyond 32 bits and the top 32-bit one",
+         "#5=IFCDIMENSIONALEXPONENTS(2147483647,2147483648,-2147483649,9223372036854775807,"
+         "-9223372036854775808,0,-0);\n",
+         {},
+         "#5=IFCDIMENSIONALEXPONENTS(2147483647,2147483648,-2147483649,9223372036854775807,"
+         "-9223372036854775808,0,0);",
+         {}},
+        {"a millisecond IfcTimeStamp and a 64-bit IfcInteger in selects",
+         "#5=IFCPROPERTYSINGLEVALUE('t',$,IFCTIMESTAMP(1700000000000),$);\n"
+         "#6=IFCPROPERTYSINGLEVALUE('i',$,IFCINTEGER(2147483648),$);\n"
+         "#7=IFCPROPERTYSINGLEVALUE('m',$,IFCINTEGER(2147483647),$);\n",
+         {},
+         "#5=IFCPROPERTYSINGLEVALUE('t',$,IFCTIMESTAMP(1700000000000),$);\n"
+         "#6=IFCPROPERTYSINGLEVALUE('i',$,IFCINTEGER(2147483648),$);\n"
+         "#7=IFCPROPERTYSINGLEVALUE('m',$,IFCINTEGER(2147483647),$);",
+         {}},
         {"a missing trailing parameter",
          "#5=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)));\n#6=IFCCARTESIANPOINT((0.,0.));\n",
          {"error #5 attr 2: parameter 2 missing: the record ends after parameter 1"},

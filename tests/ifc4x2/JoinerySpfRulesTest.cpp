@@ -80,7 +80,7 @@ TEST_F(JoinerySpfRules, EachRuleHasAValidAndAnInvalidFile) {
           {4, 4, 11, 45, "attribute CoordIndex member 2 has 4 members, more than its upper bound 3",
            false},
           {7, 2, 14, 23, "attribute Trim1 has 3 members, more than its upper bound 2", false},
-          {10, 3, 17, 42, "duplicate SET members dropped", false},
+          {10, 3, 17, 42, "1 duplicate SET member dropped", true},
           {10, 3, 17, 42, "attribute Profiles has 1 member, fewer than its lower bound 2", false},
           {12, 9, 19, 60, "attribute OffsetValues has 1 member, not the 2 of its ARRAY [1:2]",
            false},
@@ -428,13 +428,13 @@ TEST_F(JoinerySpfRules, ValueProblemsPointWhereTheValueBegins) {
         {"an unknown enumeration item of a typed select member", "",
          "#9=IFCPRESENTATIONSTYLEASSIGNMENT((\n IFCNULLSTYLE( /* x */ .BOGUS.)));", ".BOGUS.", 1,
          "lost", "unknown enumeration item in IFCNULLSTYLE"},
-        {"the unset integer", "#1=IFCCARTESIANPOINT((0.,0.,0.));",
-         "#9=IFCBSPLINECURVEWITHKNOTS(\r\n\t2147483647,(#1,#1),.UNSPECIFIED.,.F.,.F.,(2,2),"
-         "(0.,1.),.UNSPECIFIED.);",
-         "2147483647", 1, "lost", "integer 2147483647 is the unset INTEGER value"},
-        {"the unset integer as a typed select value", "",
-         "#9=IFCPROPERTYSINGLEVALUE('a',$,IFCINTEGER(\n  2147483647),$);", "2147483647", 3, "lost",
-         "integer 2147483647 is the unset INTEGER value"},
+        {"an integer outside 64 bits", "#1=IFCCARTESIANPOINT((0.,0.,0.));",
+         "#9=IFCBSPLINECURVEWITHKNOTS(\r\n\t-9223372036854775809,(#1,#1),.UNSPECIFIED.,.F.,.F.,"
+         "(2,2),(0.,1.),.UNSPECIFIED.);",
+         "-9223372036854775809", 1, "error",
+         "integer -9223372036854775809 outside the 64-bit INTEGER range"},
+        {"a real that underflows", "", "#9=IFCCARTESIANPOINT((0.,\n 1.0E-400,0.));", "1.0E-400", 1,
+         "lost", "real 1.0E-400 underflows the double range: read as the nearest double, 0."},
         {"a \"$\" member", "", "#9=IFCCARTESIANPOINT((0.,\n  $,1.));", "$", 1, "lost",
          "\"$\" as an aggregate member dropped"},
         {"a \"$\" member of a row", "",
@@ -457,8 +457,8 @@ TEST_F(JoinerySpfRules, ValueProblemsPointWhereTheValueBegins) {
          "#9=IFCPROPERTYSINGLEVALUE('a',$,\n  IFCNOSUCHTYPE(1),$);", "IFCNOSUCHTYPE", 3, "error",
          "type IFCNOSUCHTYPE is none of the select's alternatives"},
         {"an integer outside its range", "",
-         "#9=IFCPROPERTYSINGLEVALUE('a',$,IFCINTEGER(\n99999999999),$);", "99999999999", 3, "error",
-         "integer 99999999999 outside the INTEGER range"},
+         "#9=IFCPROPERTYSINGLEVALUE('a',$,IFCINTEGER(\n99999999999999999999),$);",
+         "99999999999999999999", 3, "error", "integer 99999999999999999999 outside the 64-bit"},
         {"a real outside the double range", "", "#9=IFCCARTESIANPOINT((0.,\n 1.E999,0.));",
          "1.E999", 1, "error", "real outside the double range"},
         {"a reference to an instance of another entity", "#1=IFCDIRECTION((1.,0.,0.));",
@@ -471,8 +471,8 @@ TEST_F(JoinerySpfRules, ValueProblemsPointWhereTheValueBegins) {
         {"duplicate SET members",
          "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCSIUNIT(*,.TIMEUNIT.,$,.SECOND.);\n"
          "#3=IFCDERIVEDUNITELEMENT(#1,1);\n#4=IFCDERIVEDUNITELEMENT(#2,-1);",
-         "#9=IFCDERIVEDUNIT(/* e */\n (#3,#4,#3),.LINEARVELOCITYUNIT.,$);", "(#3,#4,#3)", 1,
-         "warning", "duplicate SET members dropped"},
+         "#9=IFCDERIVEDUNIT(/* e */\n (#3,#4,#3),.LINEARVELOCITYUNIT.,$);", "(#3,#4,#3)", 1, "lost",
+         "1 duplicate SET member dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -313,7 +313,7 @@ TEST_F(JoinerySpf, FixtureAReadsWritesAndReadsBackByteForByte) {
     EXPECT_EQ(derived->m_Elements.getMemberCount(), 2) << "the duplicate is dropped";
     auto sub = at<IfcGeometricRepresentationSubContext>(first, 27);
     EXPECT_EQ(sub->getTargetScale(), 0.5);
-    EXPECT_EQ(sub->m_CoordinateSpaceDimension, 2147483647);
+    EXPECT_FALSE(sub->m_CoordinateSpaceDimension.isSet());
     auto contained = at<IfcRelContainedInSpatialStructure>(first, 45);
     EXPECT_EQ(contained->m_RelatedElements.getMemberCount(), 3);
     auto mesh = at<IfcTriangulatedFaceSet>(first, 62);
@@ -460,8 +460,8 @@ TEST_F(JoinerySpf, FaultyRecordsAreReportedAndTheOthersStillRead) {
         {"#5=IFCAXIS2PLACEMENT3D(#77,$,$);\n", false, 5, 1, "reference to missing instance #77"},
         {"#5=IFCPROJECT('01234567890123456789012',$,$,$,$,$,$,$,$);\n", true, 5, 1,
          "text of 23 characters"},
-        {"#5=IFCDIMENSIONALEXPONENTS(0,0,0,99999999999,0,0,0);\n", true, 5, 4,
-         "integer 99999999999 outside the INTEGER range -2147483648 to 2147483647"},
+        {"#5=IFCDIMENSIONALEXPONENTS(0,0,0,99999999999999999999,0,0,0);\n", true, 5, 4,
+         "integer 99999999999999999999 outside the 64-bit INTEGER range"},
         {"#5=IFCLABEL('\\Z\\');\n", true, 5, 0, "unknown entity IFCLABEL"},
         {"#5=IFCPERSON($,'\\X2\\0\\X0\\',$,$,$,$,$,$);\n", true, 5, 2, "bad escape"},
         {"#5=IFCTRIMMEDCURVE(#6,(#9,IFCPARAMETERVALUE(0.),IFCPARAMETERVALUE(1.)),(#9),.T.,"

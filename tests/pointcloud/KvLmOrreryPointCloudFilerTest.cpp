@@ -581,6 +581,63 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf
     KeptWarnings::stop();
 }
 
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, AByteOrderMarkCommentsAndBlankLinesReadAsThePlainFile) {
+    // Each file beside one without the mark, comments and blank lines: the same points with
+    // their colours, and no warning.
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::string plain;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"an xyz with a byte-order mark", "bom.xyz", bom + "1 2 3\n4 5 6 10 20 30\n",
+         "1 2 3\n4 5 6 10 20 30\n"},
+        {"a pts with a byte-order mark", "bom.pts", bom + "2\n1 2 3\n4 5 6 0.5 10 20 30\n",
+         "2\n1 2 3\n4 5 6 0.5 10 20 30\n"},
+        {"an xyz with comments and blank lines", "notes.xyz",
+         "# scanner 7\n1 2 3\n\n  # a note\n   \n4 5 6\n#\n", "1 2 3\n4 5 6\n"},
+        {"a pts with comments before its count and among its points", "notes.pts",
+         bom + "# scan\n\n# points\n2\n# first\n1 2 3\n\n4 5 6\n", "2\n1 2 3\n4 5 6\n"},
+        {"a pts with comments where a block's count is due", "blocks.pts",
+         "1\n1 2 3\n# next\n1\n4 5 6\n", "1\n1 2 3\n1\n4 5 6\n"},
+    };
+    auto points = [&](const std::string& path, std::vector<std::string>& warnings) {
+        KeptWarnings::start(false);
+        KvLmPointCloudImportParams params;
+        params.setFilePath(KvString::fromUtf8(path));
+        params.setImportAsRcsPointCloud(false);
+        params.setFeedbackForWarningCallback(KeptWarnings::keep);
+        int32_t result = -1;
+        const KvLmDatabaseId db = kvLmGetFactory().importFile(params, &result);
+        warnings = KeptWarnings::texts();
+        std::string out;
+        if (db.isNull())
+            return "refused " + std::to_string(result);
+        keep(db);
+        KvLmPointCloudDataPtr cloud = cloudOf(db.openObject()->getModelsIterator().current());
+        const std::vector<KvGePoint3d> p = cloud->getPoints(0, cloud->numPoints());
+        const std::vector<uint32_t> c = cloud->getColors(0, cloud->numPoints());
+        for (size_t i = 0; i < p.size(); ++i)
+            out += std::to_string(p[i].x) + " " + std::to_string(p[i].y) + " " +
+                   std::to_string(p[i].z) + " " + std::to_string(i < c.size() ? c[i] : 0) + "\n";
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings, plainWarnings;
+        const std::string got = points(m_dir.write(c.file, c.text), warnings);
+        const std::string want =
+            points(m_dir.write(std::string("plain-") + c.file, c.plain), plainWarnings);
+        EXPECT_EQ(got, want);
+        EXPECT_NE(got.find('\n'), std::string::npos) << got;
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+        EXPECT_TRUE(plainWarnings.empty());
+    }
+    KeptWarnings::stop();
+}
+
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, ACancelledImportLeavesNothing) {
     std::string lines;
     for (int i = 0; i < 70000; ++i)

@@ -67,9 +67,13 @@ bool Session::open(const char16_t* moduleName) {
 }
 
 bool Session::readFile(const std::string& path, KvSmartPtr<KvDAI::Model>& model,
-                       KvDAI::KvSpfReadResult& result) {
+                       KvDAI::KvSpfReadResult& result, bool check) {
     model = KvDAI::Model::createObject(m_schema, KvDAI::kSdaiReadWrite);
-    const KvDAI::KvSpfReader reader(m_factory.get());
+    KvDAI::KvSpfReader::Options options;
+    options.checkValues = check;
+    if (check)
+        options.unique = {{"IfcRoot", "GlobalId"}};
+    const KvDAI::KvSpfReader reader(m_factory.get(), options);
     const bool ok = reader.readFile(path, *model, result);
     m_readLosses = 0;
     for (const KvDAI::KvSpfProblem& p : result.problems)

@@ -28,8 +28,9 @@ public:
 
     /// A new read-write model over the module's schema with the physical file read into it.
     /// False when the read reported an error (the model keeps the instances that read).
+    /// `check`: also the values a checker looks at (string widths, GlobalIds used twice).
     bool readFile(const std::string& path, KvSmartPtr<KvDAI::Model>& model,
-                  KvDAI::KvSpfReadResult& result);
+                  KvDAI::KvSpfReadResult& result, bool check = false);
     /// What the last read left out or changed: its errors (records not read) and the warnings
     /// about values it lost.
     int64_t readLosses() const { return m_readLosses; }

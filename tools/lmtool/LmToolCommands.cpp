@@ -2,6 +2,7 @@
 #include "LmToolCommands.h"
 
 #include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmXyzColumns.h>
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <cinttypes>
@@ -37,6 +38,10 @@ void printWarning(std::FILE* log, const std::string& path, const KvString& text)
                  text.toUtf8().c_str());
 }
 
+// The separator of .xyz files the command line gives (--separator C), or empty: the one the
+// viewer's import form would pick.
+std::string s_separator;
+
 // Where the warnings of the import that runs go, and the file they are about.
 std::FILE* s_warningLog = nullptr;
 const std::string* s_warningPath = nullptr;
@@ -66,6 +71,14 @@ KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree, std::FI
     else if (family == KvLmImportFormat::kPointCloud)
         params = &pc;
     params->setFilePath(toKv(path));
+    if (family == KvLmImportFormat::kPointCloud && KvString(row->suffix) == u"xyz") {
+        // Blanks and tabs separate unless a comma or a semicolon does.
+        const std::string separator =
+            !s_separator.empty() ? s_separator
+                                 : std::string(1, KvLmXyzColumns::detectSeparator(toKv(path)));
+        if (separator != " ")
+            pc.setSeparator(toKv(separator));
+    }
     params->setNeedMHBTree(tree);
     params->setFeedbackForWarningCallback(printImportWarning);
     struct WarningsTo {
@@ -270,13 +283,27 @@ void usage(std::FILE* err) {
                       "       lmtool convert [--tree] IN OUT.lsf\n"
                       "       lmtool tree FILE\n"
                       "       lmtool render FILE OUT.png [--size WxH] [--mode 0-6]\n"
-                      "       lmtool pdf IN OUT.pdf\n"
+                      "       lmtool pdf IN OUT.pdf [--mode 0-6]\n"
                       "       lmtool demo OUT.lsf\n"
                       "       lmtool raster OUT.lsf --size WxH --format N --storage N --bytes N "
                       "[--palette N]\n"
                       "       lmtool collide FILE [--type intersection|clearance] "
                       "[--level entity|geometry] [--tolerance T] [--distance] "
-                      "[--max-pairs N]\n");
+                      "[--max-pairs N]\n"
+                      "A command reading an .xyz file takes --separator C (its fields' separator; "
+                      "else the one the import form picks).\n");
+}
+
+// A render mode 0..6 from the command line; false (said) for another text.
+bool parseMode(const std::string& text, int& mode, std::FILE* err) {
+    char* end = nullptr;
+    const long m = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || m < 0 || m > 6) {
+        std::fprintf(err, "lmtool: bad render mode %s\n", text.c_str());
+        return false;
+    }
+    mode = int(m);
+    return true;
 }
 
 // render FILE OUT.png [--size WxH] [--mode M]; 2 for bad options.
@@ -292,14 +319,8 @@ int renderCommand(const std::vector<std::string>& args, std::FILE* err) {
                 return 2;
             }
         } else if (args[i] == "--mode" && i + 1 < args.size()) {
-            const std::string& text = args[++i];
-            char* end = nullptr;
-            const long m = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end || m < 0 || m > 6) {
-                std::fprintf(err, "lmtool: bad render mode %s\n", text.c_str());
+            if (!parseMode(args[++i], mode, err))
                 return 2;
-            }
-            mode = int(m);
         } else {
             usage(err);
             return 2;
@@ -308,15 +329,43 @@ int renderCommand(const std::vector<std::string>& args, std::FILE* err) {
     return render(args[1], args[2], w, h, mode, err);
 }
 
+// pdf IN OUT.pdf [--mode M]; 2 for bad options.
+int pdfCommand(const std::vector<std::string>& args, std::FILE* err) {
+    int mode = -1;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--mode" && i + 1 < args.size()) {
+            if (!parseMode(args[++i], mode, err))
+                return 2;
+        } else {
+            usage(err);
+            return 2;
+        }
+    }
+    return pdf(args[1], args[2], mode, err);
+}
+
 } // namespace
 
-int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int run(const std::vector<std::string>& given, std::FILE* out, std::FILE* err) {
+    // --separator C, anywhere after the command, is the point files' (taken out of the rest).
+    std::vector<std::string> args = given;
+    s_separator.clear();
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--separator") {
+            if (i + 1 == args.size() || args[i + 1].empty()) {
+                usage(err);
+                return 2;
+            }
+            s_separator = args[i + 1];
+            args.erase(args.begin() + ptrdiff_t(i), args.begin() + ptrdiff_t(i) + 2);
+            break;
+        }
     const std::string cmd = args.empty() ? std::string() : args[0];
     const size_t n = args.size();
     const bool treeConvert = cmd == "convert" && n == 4 && args[1] == "--tree";
     const bool known = (cmd == "info" && n == 2) || (cmd == "convert" && n == 3) || treeConvert ||
                        (cmd == "tree" && n == 2) || (cmd == "render" && n >= 3) ||
-                       (cmd == "pdf" && n == 3) || (cmd == "demo" && n == 2) ||
+                       (cmd == "pdf" && n >= 3) || (cmd == "demo" && n == 2) ||
                        (cmd == "raster" && n >= 2) || (cmd == "collide" && n >= 2);
     if (!known) {
         usage(err);
@@ -333,7 +382,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     else if (cmd == "render")
         rc = renderCommand(args, err);
     else if (cmd == "pdf")
-        rc = pdf(args[1], args[2], err);
+        rc = pdfCommand(args, err);
     else if (cmd == "raster")
         rc = rasterCommand(args, err);
     else if (cmd == "collide")

@@ -41,7 +41,7 @@ int tree(const std::string& path, std::FILE* out, std::FILE* log);
 int render(const std::string& in, const std::string& out, int width, int height, int mode,
            std::FILE* log);
 /// Exports a scene file to PDF; returns the exit code.
-int pdf(const std::string& in, const std::string& out, std::FILE* log);
+int pdf(const std::string& in, const std::string& out, int mode, std::FILE* log);
 /// Writes a small demonstration scene (boxes, a sphere, a polyline, a text, a point cloud).
 int demo(const std::string& out, std::FILE* log);
 /// raster OUT.lsf --size WxH --format N --storage N --bytes N [--palette N]: one raster image

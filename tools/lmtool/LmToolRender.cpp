@@ -95,19 +95,30 @@ int render(const std::string& in, const std::string& out, int width, int height,
     return 0;
 }
 
-int pdf(const std::string& in, const std::string& out, std::FILE* log) {
+int pdf(const std::string& in, const std::string& out, int mode, std::FILE* log) {
     KvLmDatabaseId id = openScene(in, log);
-    if (id.openObject().isNull())
+    KvLmDatabasePtr db = id.openObject(1);
+    if (db.isNull())
         return 1;
     auto app = guiApp(log);
     if (!app)
         return 1;
+    if (mode >= 0) {
+        KvLmGsDevicePtr dev = deviceOf(db).openObject(1);
+        if (dev.isNull() || dev->getActiveView().isNull())
+            return fail(log, "the scene has no device with a view", KvLmResult::kNotFound);
+        dev->getActiveView().openObject(1)->setRenderMode(mode);
+    }
     KvLmPdfExportParams params;
     params.setFilePath(kv(out));
     int32_t rc = KvLmPdfExporter::exportDatabase(id, params);
+    const KvString detail = kvLmGetLastResultDetail();
     kvLmGetFactory().removeDatabase(id);
-    if (rc != 0)
+    if (rc != 0) {
+        if (!detail.isEmpty())
+            std::fprintf(log, "lmtool: %s\n", detail.toUtf8().c_str());
         return fail(log, "cannot export to PDF", rc);
+    }
     return 0;
 }
 

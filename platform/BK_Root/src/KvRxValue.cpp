@@ -382,18 +382,6 @@ KvRxValue::KvRxValue(const KvRxValueType& type, const KvRxValue& bytesOf)
     std::memcpy(m_data, &block, sizeof block);
     m_bits = reinterpret_cast<uintptr_t>(&type) | kHeap;
 }
-KvRxValue::KvRxValue(int32_t v)
-    : KvRxValue(KvRxValueType::Desc<int32_t>::value(), &v) {}
-KvRxValue::KvRxValue(uint32_t v)
-    : KvRxValue(KvRxValueType::Desc<uint32_t>::value(), &v) {}
-KvRxValue::KvRxValue(int64_t v)
-    : KvRxValue(KvRxValueType::Desc<int64_t>::value(), &v) {}
-KvRxValue::KvRxValue(uint64_t v)
-    : KvRxValue(KvRxValueType::Desc<uint64_t>::value(), &v) {}
-KvRxValue::KvRxValue(double v)
-    : KvRxValue(KvRxValueType::Desc<double>::value(), &v) {}
-KvRxValue::KvRxValue(const char* text)
-    : KvRxValue(KvRxValueType::Desc<const char*>::value(), &text) {}
 KvRxValue::KvRxValue(const KvString& v)
     : KvRxValue(KvRxValueType::Desc<KvString>::value(), &v) {}
 KvRxValue::KvRxValue(const KvAnsiString& v)
@@ -431,9 +419,6 @@ KvRxValue& KvRxValue::operator=(KvRxValue&& other) noexcept {
         moveFrom(other);
     }
     return *this;
-}
-KvRxValue::~KvRxValue() {
-    reset();
 }
 void KvRxValue::swap(KvRxValue& other) noexcept {
     if (this == &other)

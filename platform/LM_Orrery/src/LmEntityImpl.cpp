@@ -670,13 +670,9 @@ protected:
                 *result = KvLmResult::kAborted;
             return KvLmGeometryDataId();
         }
-        LmImport::trimLarge(pts.xyz);
-        g->props.set(K::kPoints, std::move(pts));
-        if (anyColor) {
-            LmImport::trimLarge(colors);
-            g->props.set(K::kPointColors, std::move(colors));
-        }
-        g->setInt(K::kPointSize, 1);
+        if (!anyColor)
+            colors = std::vector<int32_t>();
+        LmImport::setPointCloud(*g, std::move(pts), std::move(colors));
         if (kind == kRcsPointCloud)
             g->setString(K::kRcsFileName, rcs);
         if (result)

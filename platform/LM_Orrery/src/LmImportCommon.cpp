@@ -7,9 +7,11 @@
 #include <BK_Ge/KvGePoint3d.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmValueDefs.h>
+#include <LM_OrreryRaster/KvLmBigAllocator.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -126,6 +128,196 @@ void VertexWelder::grow() {
     }
 }
 
+namespace {
+
+/// What welding compares of a vertex: its position's bits and its colour word.
+struct WeldKey {
+    uint32_t a, b, c, color;
+    bool operator==(const WeldKey&) const = default;
+};
+
+/// A quick hash of a key: the high bits of each product depend on every bit of its word
+/// (float bit patterns of whole numbers have empty low bits).
+inline uint64_t weldKeyHash(const WeldKey& k) {
+    return (uint64_t(k.a) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(k.b) * 0xC2B2AE3D27D4EB4Full) ^
+           (uint64_t(k.c) * 0x165667B19E3779F9ull) ^ (uint64_t(k.color) * 0xD6E8FEB86659FD93ull);
+}
+
+/// Vertices whose table slots are fetched before they are looked up.
+constexpr size_t kWeldAhead = 16;
+/// Vertices of fewer than this many are welded on one thread.
+constexpr size_t kWeldAlone = size_t(1) << 16;
+/// Lists of a weld from this size on take a big block.
+constexpr size_t kWeldBigLists = size_t(1) << 20;
+/// A larger weld on several threads: the vertices of each slice are sorted into buckets by the
+/// top bits of their hash, each bucket welded on its own in a table that stays in cache.
+constexpr unsigned kWeldBucketBits = 4;
+constexpr size_t kWeldBuckets = size_t(1) << kWeldBucketBits;
+constexpr size_t kWeldSlice = size_t(1) << 15;
+
+/// Looks up vertex i (hash bits `hi`: the table's slot from their top, a tag from their low
+/// bits) in a table of 2^slotBits slots that hold an index plus one (0: empty) below bit
+/// `indexBits` and a tag above, so that a look-up reads a vertex only when the tags agree: a
+/// vertex whose key an earlier one has gives the pair (it, the first) to `merged`.
+template <class Key>
+[[gnu::always_inline]] inline void
+weldLookUp(uint32_t* table, unsigned slotBits, unsigned indexBits, const Key& key, uint32_t i,
+           uint32_t hi, std::vector<std::pair<uint32_t, uint32_t>>& merged) {
+    const uint32_t indexMask = uint32_t((uint64_t(1) << indexBits) - 1);
+    const uint32_t tag = indexBits < 32 ? (hi << indexBits) : 0;
+    const size_t mask = (size_t(1) << slotBits) - 1;
+    const WeldKey k = key(i);
+    for (size_t j = size_t(hi >> (32 - slotBits));; j = (j + 1) & mask) {
+        const uint32_t s = table[j];
+        if (s == 0) {
+            table[j] = tag | (i + 1);
+            return;
+        }
+        const uint32_t other = (s & indexMask) - 1;
+        if ((s & ~indexMask) == tag && key(other) == k) {
+            merged.emplace_back(i, other);
+            return;
+        }
+    }
+}
+
+/// The slot bits of a table for `count` vertices: about twice as many slots.
+unsigned weldSlotBits(size_t count) {
+    unsigned bits = 6;
+    while ((size_t(1) << bits) * 2 < count * 3)
+        ++bits;
+    return bits;
+}
+
+} // namespace
+
+size_t weldVertices(std::vector<float>& xyz, std::vector<int32_t>& faces,
+                    std::vector<uint32_t>* colors) {
+    const size_t n = xyz.size() / 3;
+    if (n < 2 || n > size_t(INT32_MAX))
+        return 0;
+    const float* p = xyz.data();
+    const uint32_t* c = colors ? colors->data() : nullptr;
+    auto key = [p, c](size_t i) {
+        return WeldKey{weldBits(p[3 * i]), weldBits(p[3 * i + 1]), weldBits(p[3 * i + 2]),
+                       c ? c[i] : 0u};
+    };
+    unsigned indexBits = 1;
+    while (indexBits < 32 && (uint64_t(1) << indexBits) <= n)
+        ++indexBits;
+    const unsigned threads = n < kWeldAlone ? 1u : importThreads();
+    // The lists of a weld in one block, a big one when they are large: pages an import's lists
+    // gave back (resident already) or made resident at once.
+    std::vector<uint32_t, KvLmBigAllocator<uint32_t>> block;
+    auto room = [&](size_t words) {
+        if (words * sizeof(uint32_t) >= kWeldBigLists)
+            block.reserve(std::max(words, kKvLmBigBlock / sizeof(uint32_t)));
+        makeResidentOnThreads(block.data(), words * sizeof(uint32_t));
+        block.resize(words);
+    };
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> found(threads > 1 ? kWeldBuckets : 1);
+    if (threads == 1) {
+        // One table, the vertices in file order, the slots of those ahead fetched while one is
+        // looked up.
+        const unsigned slotBits = weldSlotBits(n);
+        room(size_t(1) << slotBits);
+        std::fill(block.begin(), block.end(), 0u);
+        uint32_t ahead[kWeldAhead];
+        for (size_t i = 0; i < std::min(n, kWeldAhead); ++i)
+            ahead[i] = uint32_t(weldKeyHash(key(i)) >> 32);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t hi = ahead[i % kWeldAhead];
+            if (i + kWeldAhead < n) {
+                const uint32_t next = uint32_t(weldKeyHash(key(i + kWeldAhead)) >> 32);
+                ahead[i % kWeldAhead] = next;
+                __builtin_prefetch(&block[next >> (32 - slotBits)]);
+            }
+            weldLookUp(block.data(), slotBits, indexBits, key, uint32_t(i), hi, found[0]);
+        }
+    } else {
+        // Each slice's vertices counted by bucket, then put into the buckets (index and hash
+        // bits), each bucket in rising order; then the buckets welded on the threads.
+        const size_t slices = (n + kWeldSlice - 1) / kWeldSlice;
+        auto bucketOf = [](uint64_t h) { return size_t(h >> (64 - kWeldBucketBits)); };
+        std::vector<uint32_t> at(slices * kWeldBuckets, 0);
+        runTasks(slices, threads, [&](size_t s, unsigned) {
+            uint32_t* count = &at[s * kWeldBuckets];
+            for (size_t i = s * kWeldSlice; i < std::min(n, (s + 1) * kWeldSlice); ++i)
+                ++count[bucketOf(weldKeyHash(key(i)))];
+        });
+        std::vector<size_t> start(kWeldBuckets + 1, 0), tableAt(kWeldBuckets + 1, 0);
+        std::vector<unsigned> slotBits(kWeldBuckets);
+        uint32_t running = 0;
+        for (size_t q = 0; q < kWeldBuckets; ++q) {
+            start[q] = running;
+            for (size_t s = 0; s < slices; ++s) {
+                const uint32_t count = at[s * kWeldBuckets + q];
+                at[s * kWeldBuckets + q] = running;
+                running += count;
+            }
+            slotBits[q] = weldSlotBits(running - start[q]);
+            tableAt[q + 1] = tableAt[q] + (size_t(1) << slotBits[q]);
+        }
+        start[kWeldBuckets] = running;
+        // [indices][hash bits][tables]
+        const size_t tables = 2 * n;
+        room(tables + tableAt[kWeldBuckets]);
+        uint32_t* const index = block.data();
+        uint32_t* const bits = block.data() + n;
+        runTasks(slices, threads, [&](size_t s, unsigned) {
+            uint32_t* next = &at[s * kWeldBuckets];
+            for (size_t i = s * kWeldSlice; i < std::min(n, (s + 1) * kWeldSlice); ++i) {
+                const uint64_t h = weldKeyHash(key(i));
+                const size_t k = next[bucketOf(h)]++;
+                index[k] = uint32_t(i);
+                bits[k] = uint32_t(h >> (32 - kWeldBucketBits));
+            }
+        });
+        runTasks(kWeldBuckets, threads, [&](size_t q, unsigned) {
+            uint32_t* table = block.data() + tables + tableAt[q];
+            std::fill(table, table + (tableAt[q + 1] - tableAt[q]), 0u);
+            const unsigned sb = slotBits[q];
+            for (size_t k = start[q]; k < start[q + 1]; ++k) {
+                if (k + kWeldAhead < start[q + 1])
+                    __builtin_prefetch(&table[bits[k + kWeldAhead] >> (32 - sb)]);
+                weldLookUp(table, sb, indexBits, key, index[k], bits[k], found[q]);
+            }
+        });
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> merged;
+    for (const auto& f : found)
+        merged.insert(merged.end(), f.begin(), f.end());
+    if (merged.empty())
+        return 0;
+    // The first of each kind moves to its new place, in order; the others take its number
+    // (an earlier vertex's, renumbered already).
+    std::vector<uint32_t> canon(n);
+    for (size_t i = 0; i < n; ++i)
+        canon[i] = uint32_t(i);
+    for (const auto& [i, first] : merged)
+        canon[i] = first;
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (canon[i] == i) {
+            if (kept != i) {
+                std::memcpy(&xyz[3 * kept], &xyz[3 * i], 12);
+                if (colors)
+                    (*colors)[kept] = (*colors)[i];
+            }
+            canon[i] = uint32_t(kept++);
+        } else {
+            canon[i] = canon[canon[i]];
+        }
+    }
+    xyz.resize(kept * 3);
+    if (colors)
+        colors->resize(kept);
+    for (size_t i = 0; i < faces.size(); i += size_t(std::abs(faces[i])) + 1)
+        for (size_t k = 1; k <= size_t(std::abs(faces[i])) && i + k < faces.size(); ++k)
+            faces[i + k] = int32_t(canon[size_t(faces[i + k])]);
+    return merged.size();
+}
+
 std::vector<double> vertexNormals(const std::vector<float>& xyz,
                                   const std::vector<int32_t>& faces) {
     std::vector<double> n(xyz.size(), 0.0);
@@ -199,6 +391,16 @@ LmStore::Node* addShell(LmStore::Node* entity, std::vector<float>&& xyz,
     g->props.set(K::kPoints, std::move(pts));
     g->props.set(K::kFaces, std::move(faces));
     return g;
+}
+
+void setPointCloud(LmStore::Node& g, LmStore::Float3&& pts, std::vector<int32_t>&& colors) {
+    trimLarge(pts.xyz);
+    g.props.set(K::kPoints, std::move(pts));
+    if (!colors.empty()) {
+        trimLarge(colors);
+        g.props.set(K::kPointColors, std::move(colors));
+    }
+    g.setInt(K::kPointSize, 1);
 }
 
 uint32_t colorFromWord(uint32_t bgr) {

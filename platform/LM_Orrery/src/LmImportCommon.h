@@ -63,6 +63,19 @@ private:
     size_t m_count = 0;
 };
 
+/// The length of a UTF-8 byte-order mark at the start of `n` bytes: 3, or 0 when there is none.
+inline size_t utf8BomLength(const void* p, size_t n) {
+    return n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+/// Merges the vertices of a face list that lie at the same position (bitwise, -0 as +0) and,
+/// when `colors` is given (one word a vertex), have the same colour: the first of each such
+/// group keeps its place in their order, the others go and the faces name the first instead.
+/// Returns how many vertices went (0: the lists are as they were). On the importers' threads;
+/// the same lists whatever their number.
+size_t weldVertices(std::vector<float>& xyz, std::vector<int32_t>& faces,
+                    std::vector<uint32_t>* colors);
+
 /// Makes the pages of a large block resident in one call per slice on the importers' threads,
 /// instead of one page fault each on the thread that fills it (on virtual machines a fault
 /// costs more than filling its page). Small pages only: nothing asks for huge ones, whose
@@ -113,6 +126,9 @@ LmStore::NodePtr newSceneWithModel(const KvString& modelName, LmStore::Node*& mo
 /// Adds a shell geometry to an entity node.
 LmStore::Node* addShell(LmStore::Node* entity, std::vector<float>&& xyz,
                         std::vector<int32_t>&& faces);
+/// Makes a geometry node a point cloud of the points, with their colours (0x00BBGGRR, one a
+/// point) unless `colors` is empty: the point clouds of the importers and of point sources.
+void setPointCloud(LmStore::Node& g, LmStore::Float3&& pts, std::vector<int32_t>&& colors);
 /// Places vertices (x, y, z triples) and, when given, their normals by a transform; nothing for
 /// the identity.
 void placeByTransform(std::vector<float>& xyz, std::vector<double>* normals, const KvGeMatrix3d& m);

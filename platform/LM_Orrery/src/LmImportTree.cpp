@@ -12,14 +12,24 @@ namespace LmImport {
 namespace {
 const char16_t* const kGeneral = u"General";
 
-void countFaceted(const KvLmEntityId& id, int32_t& vertices, int32_t& faces) {
+/// What an entity of an import holds: its shells' vertices and faces, its polylines and the
+/// points of its point clouds.
+struct Made {
+    int32_t vertices = 0, faces = 0, polylines = 0, points = 0;
+};
+
+void count(const KvLmEntityId& id, Made& made) {
     KvLmEntityPtr e = id.openObject(0);
     if (!e)
         return;
     for (KvLmGeometryIterator it = e->getGeometriesIterator(); !it.done(); it.step())
         if (KvLmShellDataPtr shell = it.current().openAsShell()) {
-            vertices += shell->numVertices();
-            faces += shell->numFaces();
+            made.vertices += shell->numVertices();
+            made.faces += shell->numFaces();
+        } else if (it.current().getType() == KvLmGeometryType::kPolyline) {
+            ++made.polylines;
+        } else if (KvLmPointCloudDataPtr cloud = it.current().openAsPointCloud()) {
+            made.points += cloud->numPoints();
         }
 }
 } // namespace
@@ -59,16 +69,24 @@ void buildImportTree(const KvLmDatabaseId& db, const KvString& fileName, const K
             node->addProperty(B::record(u"ClassName", KvRxPropertyVariant(t.className)));
             continue;
         }
-        int32_t vertices = 0, faces = 0;
-        countFaceted(id, vertices, faces);
+        Made made;
+        count(id, made);
         node->addProperty(B::record(u"Name", KvRxPropertyVariant(e->getName()), kGeneral, 1.0f));
         node->addProperty(
             B::record(u"ClassName", KvRxPropertyVariant(t.className), kGeneral, 2.0f));
-        node->addProperty(B::record(u"Vertices", KvRxPropertyVariant(vertices), kGeneral, 3.0f));
-        node->addProperty(B::record(u"Faces", KvRxPropertyVariant(faces), kGeneral, 4.0f));
+        node->addProperty(
+            B::record(u"Vertices", KvRxPropertyVariant(made.vertices), kGeneral, 3.0f));
+        node->addProperty(B::record(u"Faces", KvRxPropertyVariant(made.faces), kGeneral, 4.0f));
         if (!t.material.isEmpty())
             node->addProperty(
                 B::record(u"Material", KvRxPropertyVariant(t.material), kGeneral, 5.0f));
+        // Lines and points, where an OBJ's elements made them: what each entity holds.
+        if (made.polylines)
+            node->addProperty(
+                B::record(u"Polylines", KvRxPropertyVariant(made.polylines), kGeneral, 6.0f));
+        if (made.points)
+            node->addProperty(
+                B::record(u"Points", KvRxPropertyVariant(made.points), kGeneral, 7.0f));
     }
     B::setTree(B::createStorage(db, fileName), top);
 }

@@ -49,6 +49,11 @@ Result fail(int32_t code, const KvString& message) {
     return r;
 }
 
+/// A file that holds no triangle is refused, as an OBJ or a point file without anything to draw.
+Result nothingToDraw() {
+    return fail(KvLmResult::kBadGeometry, u"STL: the file holds no triangles: nothing to draw");
+}
+
 bool finite3(const float* p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
@@ -202,10 +207,29 @@ private:
     uint64_t m_line = 1;
 };
 
-/// Whether the first word of the file begins with "solid".
+/// Whether a token is the keyword `word` (lower-case letters) in any letter case.
+inline bool is(std::string_view t, std::string_view word) {
+    if (t == word)
+        return true;
+    if (t.size() != word.size())
+        return false;
+    for (size_t i = 0; i < t.size(); ++i)
+        if ((t[i] | 0x20) != word[i])
+            return false;
+    return true;
+}
+
+/// The length of a byte-order mark the file begins with (0: none).
+size_t bomOf(const InputFile& file) {
+    uint8_t head[3];
+    return file.size() >= 3 && file.read(0, head, 3) ? utf8BomLength(head, 3) : 0;
+}
+
+/// Whether the first word of the file (after a byte-order mark) begins with "solid", in any
+/// letter case.
 bool startsWithSolid(const InputFile& file) {
     uint8_t block[4096];
-    for (uint64_t at = 0; at < file.size();) {
+    for (uint64_t at = bomOf(file); at < file.size();) {
         const size_t n = size_t(std::min<uint64_t>(sizeof block, file.size() - at));
         if (!file.read(at, block, n))
             return false;
@@ -216,7 +240,8 @@ bool startsWithSolid(const InputFile& file) {
         if (i < n) {
             uint8_t word[5] = {};
             const size_t got = size_t(std::min<uint64_t>(5, file.size() - (at + i)));
-            return got == 5 && file.read(at + i, word, 5) && std::memcmp(word, "solid", 5) == 0;
+            return got == 5 && file.read(at + i, word, 5) &&
+                   is(std::string_view(reinterpret_cast<const char*>(word), 5), "solid");
         }
         at += n;
     }
@@ -239,6 +264,30 @@ void finishEntity(std::vector<TreeEntity>& made, K::Node* model, Mesh& mesh, con
     mesh = Mesh();
 }
 
+/// The facets an ASCII read leaves out: each is told by its first line, many by the first and
+/// the count.
+struct SkippedFacets {
+    uint64_t count = 0;
+    uint64_t firstLine = 0;
+    std::string firstWhy;
+    void add(uint64_t line, const char* why) {
+        if (!count++)
+            firstLine = line, firstWhy = why;
+    }
+    /// True when the user aborts at the warning.
+    bool tell() const {
+        if (!count)
+            return false;
+        return kvLmImportWarning(
+            count == 1 ? KvString::format(u"STL: line %llu: %hs: the facet was left out",
+                                          (unsigned long long)firstLine, firstWhy.c_str())
+                       : KvString::format(u"STL: %llu facets were malformed and left out, the "
+                                          u"first at line %llu (%hs)",
+                                          (unsigned long long)count, (unsigned long long)firstLine,
+                                          firstWhy.c_str()));
+    }
+};
+
 Result readAscii(const uint8_t* data, size_t size, const KvString& name,
                  const KvLmStlImportParams& params) {
     Tokens tk(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
@@ -247,51 +296,95 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
     out.database = newSceneWithModel(name, model);
     size_t solids = 0;
     uint64_t facets = 0;
+    SkippedFacets skipped;
+    bool truncated = false;
+    uint64_t truncatedAt = 0;
     auto bad = [&](const char* what) {
         return fail(KvLmResult::kBadGeometry,
                     KvString::format(u"STL: %hs at line %llu", what, tk.line()));
     };
-    while (!tk.atEnd()) {
-        if (tk.next() != "solid")
+    while (!truncated && !tk.atEnd()) {
+        if (!is(tk.next(), "solid"))
             return bad("\"solid\" expected");
         const std::string_view solidName = tk.restOfLine();
         Mesh mesh;
         TriangleSink sink(mesh, params.getUnifyDuplicatedVertices(), params.getFixNormals(),
                           size / 256 + 16);
+        // A malformed facet is left out: the read goes on at its "endfacet", or at the next
+        // "facet" or "endsolid" (kept in `pending`).
+        std::string_view pending;
         while (true) {
-            const std::string_view t = tk.next();
-            if (t == "endsolid") {
+            const uint64_t before = tk.line(); // where the last word ended
+            const std::string_view t = pending.empty() ? tk.next() : pending;
+            pending = {};
+            if (is(t, "endsolid")) {
                 tk.restOfLine();
                 break;
             }
-            if (t != "facet")
-                return bad(t.empty() ? "unexpected end of file" : "\"facet\" expected");
-            float n[3], v[3][3];
-            if (tk.next() != "normal" || !tk.number(n[0]) || !tk.number(n[1]) || !tk.number(n[2]))
-                return bad("bad facet normal");
-            if (tk.next() != "outer" || tk.next() != "loop")
-                return bad("\"outer loop\" expected");
-            for (auto& p : v) {
-                if (tk.next() != "vertex" || !tk.number(p[0]) || !tk.number(p[1]) ||
-                    !tk.number(p[2]))
-                    return bad("bad vertex");
-                if (!finite3(p))
-                    return bad("coordinate is not a finite number");
+            if (t.empty()) {
+                truncated = true, truncatedAt = before;
+                break;
             }
-            if (tk.next() != "endloop" || tk.next() != "endfacet")
-                return bad("\"endloop endfacet\" expected");
+            const char* why = nullptr;
+            float n[3], v[3][3];
+            if (!is(t, "facet"))
+                why = "\"facet\" expected";
+            else if (!is(tk.next(), "normal") || !tk.number(n[0]) || !tk.number(n[1]) ||
+                     !tk.number(n[2]))
+                why = "bad facet normal";
+            else if (!is(tk.next(), "outer") || !is(tk.next(), "loop"))
+                why = "\"outer loop\" expected";
+            for (int k = 0; k < 3 && !why; ++k) {
+                float* p = v[k];
+                if (!is(tk.next(), "vertex") || !tk.number(p[0]) || !tk.number(p[1]) ||
+                    !tk.number(p[2]))
+                    why = "bad vertex";
+                else if (!finite3(p))
+                    why = "coordinate is not a finite number";
+            }
+            if (!why && (!is(tk.next(), "endloop") || !is(tk.next(), "endfacet")))
+                why = "\"endloop endfacet\" expected";
+            if (why) {
+                skipped.add(tk.line(), why);
+                for (std::string_view w = tk.next(); !w.empty(); w = tk.next()) {
+                    if (is(w, "endfacet"))
+                        break;
+                    if (is(w, "facet") || is(w, "endsolid")) {
+                        pending = w;
+                        break;
+                    }
+                }
+                continue;
+            }
             sink.add(n, v[0], v[1], v[2]);
             if (++facets % kFacetsPerCheck == 0 && params.isCancelled())
                 return fail(KvLmResult::kAborted,
                             KvString::format(u"STL: cancelled at line %llu", tk.line()));
         }
         sink.finish();
-        const KvString entityName = solidName.empty() ? name : KvString::fromUtf8(solidName);
-        finishEntity(out.entities, model, mesh, entityName, params);
+        // A solid without facets adds nothing.
+        if (!mesh.faces.empty())
+            finishEntity(out.entities, model, mesh,
+                         solidName.empty() ? name : KvString::fromUtf8(solidName), params);
         ++solids;
     }
     if (!solids)
         return fail(KvLmResult::kTruncated, u"STL: the file is empty");
+    if (!facets) {
+        if (skipped.count)
+            return fail(KvLmResult::kBadGeometry,
+                        KvString::format(u"STL: nothing to draw: %hs at line %llu",
+                                         skipped.firstWhy.c_str(),
+                                         (unsigned long long)skipped.firstLine));
+        return nothingToDraw();
+    }
+    if (skipped.tell())
+        return fail(KvLmResult::kAborted, u"STL: import aborted");
+    if (truncated &&
+        kvLmImportWarning(KvString::format(u"STL: the file ends inside a solid, after line %llu, "
+                                           u"without \"endsolid\": the facets before it are kept",
+                                           (unsigned long long)truncatedAt)))
+        return fail(KvLmResult::kAborted, u"STL: import aborted");
     return out;
 }
 
@@ -313,7 +406,8 @@ bool isSpace(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-/// Where the first word "facet" that begins in [from, to) begins (from > 0), or kNoChunkStart.
+/// Where the first word "facet" (in any letter case) that begins in [from, to) begins (from >
+/// 0), or kNoChunkStart.
 uint64_t facetIn(const InputFile& file, uint64_t from, uint64_t to) {
     uint8_t block[4096];
     // A block holds the blank before a word, the word and the byte after it.
@@ -322,7 +416,8 @@ uint64_t facetIn(const InputFile& file, uint64_t from, uint64_t to) {
         if (!file.read(at, block, n))
             return kNoChunkStart; // the chunk's own read meets the fault
         for (size_t i = 0; i + 6 <= n && at + i + 1 < to; ++i)
-            if (isSpace(block[i]) && std::memcmp(&block[i + 1], "facet", 5) == 0 &&
+            if (isSpace(block[i]) &&
+                is(std::string_view(reinterpret_cast<const char*>(&block[i + 1]), 5), "facet") &&
                 (at + i + 6 == file.size() || (i + 6 < n && isSpace(block[i + 6]))))
                 return at + i + 1;
         if (at + n == file.size())
@@ -346,7 +441,7 @@ bool parseAsciiChunk(const char* p, const char* end, bool first, bool last, bool
         if (!inSolid) {
             if (t.empty())
                 return last && !segments.empty();
-            if (t != "solid")
+            if (!is(t, "solid"))
                 return false;
             AsciiSegment seg;
             seg.startsSolid = true;
@@ -360,7 +455,7 @@ bool parseAsciiChunk(const char* p, const char* end, bool first, bool last, bool
         }
         if (t.empty())
             return !last; // a chunk ends before the next one's "facet"
-        if (t == "endsolid") {
+        if (is(t, "endsolid")) {
             tk.restOfLine();
             if (!tk.lineEnded() && !last)
                 return false;
@@ -368,14 +463,14 @@ bool parseAsciiChunk(const char* p, const char* end, bool first, bool last, bool
             continue;
         }
         float n[3], v[3][3];
-        if (t != "facet" || tk.next() != "normal" || !tk.number(n[0]) || !tk.number(n[1]) ||
-            !tk.number(n[2]) || tk.next() != "outer" || tk.next() != "loop")
+        if (!is(t, "facet") || !is(tk.next(), "normal") || !tk.number(n[0]) || !tk.number(n[1]) ||
+            !tk.number(n[2]) || !is(tk.next(), "outer") || !is(tk.next(), "loop"))
             return false;
         for (auto& c : v)
-            if (tk.next() != "vertex" || !tk.number(c[0]) || !tk.number(c[1]) || !tk.number(c[2]) ||
-                !finite3(c))
+            if (!is(tk.next(), "vertex") || !tk.number(c[0]) || !tk.number(c[1]) ||
+                !tk.number(c[2]) || !finite3(c))
                 return false;
-        if (tk.next() != "endloop" || tk.next() != "endfacet")
+        if (!is(tk.next(), "endloop") || !is(tk.next(), "endfacet"))
             return false;
         const bool swap = fix && windsAgainst(n, v[0], v[1], v[2]);
         corners.insert(corners.end(), v[0], v[0] + 3);
@@ -410,8 +505,9 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
                         Worker& w = workers[worker];
                         w.corners.clear();
                         AsciiChunk& c = parsed[k];
-                        if (!parseAsciiChunk(bytes.data(), bytes.data() + bytes.size(), k == 0,
-                                             k + 1 == chunks, fix, w.corners, c.segments))
+                        const size_t bom = k == 0 ? utf8BomLength(bytes.data(), bytes.size()) : 0;
+                        if (!parseAsciiChunk(bytes.data() + bom, bytes.data() + bytes.size(),
+                                             k == 0, k + 1 == chunks, fix, w.corners, c.segments))
                             return KvLmResult::kInvalidInput;
                         // (A chunk inside one long word holds no corners: its list may never have
                         // had any.)
@@ -447,16 +543,22 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
                 solids.back().corners.push_back(c.corners + seg.firstCorner);
             }
         }
+    if (std::all_of(solids.begin(), solids.end(),
+                    [](const Solid& s) { return s.facets.empty(); })) {
+        out = solids.empty() ? fail(KvLmResult::kTruncated, u"STL: the file is empty")
+                             : nothingToDraw();
+        return true;
+    }
     K::Node* model = nullptr;
     out.database = newSceneWithModel(name, model);
     for (Solid& solid : solids) {
+        // A solid without facets adds nothing.
+        if (solid.facets.empty())
+            continue;
         Mesh mesh;
-        if (!solid.facets.empty()) {
-            ChunkWelder welder(std::move(solid.facets), params.getUnifyDuplicatedVertices(),
-                               threads);
-            welder.build(threads, [&](size_t piece, unsigned) { return solid.corners[piece]; });
-            welder.finish(mesh.xyz, mesh.faces);
-        }
+        ChunkWelder welder(std::move(solid.facets), params.getUnifyDuplicatedVertices(), threads);
+        welder.build(threads, [&](size_t piece, unsigned) { return solid.corners[piece]; });
+        welder.finish(mesh.xyz, mesh.faces);
         finishEntity(out.entities, model, mesh,
                      solid.name.empty() ? name : KvString::fromUtf8(solid.name), params);
     }
@@ -579,6 +681,8 @@ int32_t readBinaryTriangles(const uint8_t* data, uint32_t count, const KvLmStlIm
 /// A binary file of `count` triangles (the file holds them all).
 Result readBinary(const InputFile& file, uint32_t count, const KvString& name,
                   const KvLmStlImportParams& params) {
+    if (count == 0)
+        return nothingToDraw();
     K::Node* model = nullptr;
     Result out;
     out.database = newSceneWithModel(name, model);
@@ -729,7 +833,8 @@ Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportP
     std::vector<uint8_t> bytes;
     if (!file.readAll(bytes))
         return fail(KvLmResult::kTruncated, u"STL: the file could not be read");
-    return readAscii(bytes.data(), bytes.size(), name, params);
+    const size_t bom = utf8BomLength(bytes.data(), bytes.size());
+    return readAscii(bytes.data() + bom, bytes.size() - bom, name, params);
 }
 
 } // namespace LmImport

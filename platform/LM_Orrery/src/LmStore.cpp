@@ -476,6 +476,7 @@ bool Registry::removeDatabase(uint64_t serial) {
         dbs.erase(it);
         std::erase(impl().unlisted, serial);
     }
+    letGoOfDatabase(serial);
     removeTree(keep.get());
     return true;
 }
@@ -552,7 +553,61 @@ void WriteWatch::rearm() {
         m_seen = s_watchSlots[m_slot].writes.load();
 }
 
+namespace {
+// The guarded reads, by database.
+struct Guarded {
+    uint64_t id = 0, database = 0;
+    std::function<void()> letGo;
+};
+std::mutex s_guardMutex;
+std::vector<Guarded> s_guarded;
+uint64_t s_nextGuard = 0;
+std::atomic<int> s_guards{0};
+
+bool guardedKind(Kind k) {
+    return k == Kind::kDatabase || k == Kind::kModel || k == Kind::kBlock || k == Kind::kEntity ||
+           k == Kind::kGeometry;
+}
+} // namespace
+
+ReadGuard::ReadGuard(uint64_t databaseSerial, std::function<void()> letGo) {
+    std::lock_guard<std::mutex> lock(s_guardMutex);
+    m_id = ++s_nextGuard;
+    s_guarded.push_back(Guarded{m_id, databaseSerial, std::move(letGo)});
+    s_guards.fetch_add(1);
+}
+
+ReadGuard::~ReadGuard() {
+    std::function<void()> gone; // let go of outside the lock
+    std::lock_guard<std::mutex> lock(s_guardMutex);
+    for (auto it = s_guarded.begin(); it != s_guarded.end(); ++it) {
+        if (it->id == m_id) {
+            gone = std::move(it->letGo);
+            s_guarded.erase(it);
+            s_guards.fetch_sub(1);
+            break;
+        }
+    }
+}
+
+void letGoOfDatabase(uint64_t databaseSerial) {
+    if (s_guards.load(std::memory_order_acquire) == 0)
+        return;
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> lock(s_guardMutex);
+        for (const Guarded& g : s_guarded)
+            if (g.database == databaseSerial)
+                calls.push_back(g.letGo);
+    }
+    for (const std::function<void()>& call : calls)
+        call();
+}
+
 void noteWrite(const Node* n) {
+    if (n && s_guards.load(std::memory_order_acquire) != 0 && guardedKind(n->kind))
+        if (const Node* db = n->database())
+            letGoOfDatabase(db->serial);
     if (!n || s_watches.load(std::memory_order_relaxed) == 0)
         return;
     const Node* db = n->database();

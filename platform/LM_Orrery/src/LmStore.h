@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -572,7 +573,26 @@ private:
     int m_slot = -1;
     uint64_t m_seen = 0;
 };
-/// Counts a write into the node's database for its watches (cheap while none watches).
+/// Counts a write into the node's database for its watches (cheap while none watches), and
+/// first ends the reads of the database's geometry that ReadGuards stand for.
 void noteWrite(const Node* n);
+
+/// A read of a database's geometry (its nodes and their values) on another thread, a frame
+/// drawn from a cloud's own points: while the guard lives, a write into the database's models,
+/// blocks, entities or geometries (or the database's removal) first calls `letGo`, which ends
+/// the read and returns once it reads no more. letGo is not called on a thread that the
+/// guard's owner names as its own reader (which must not wait for itself).
+class ReadGuard {
+public:
+    ReadGuard(uint64_t databaseSerial, std::function<void()> letGo);
+    ~ReadGuard();
+    ReadGuard(const ReadGuard&) = delete;
+    ReadGuard& operator=(const ReadGuard&) = delete;
+
+private:
+    uint64_t m_id = 0;
+};
+/// Ends the reads that guards of the database stand for (noteWrite calls it).
+void letGoOfDatabase(uint64_t databaseSerial);
 
 } // namespace LmStore

@@ -1,5 +1,8 @@
 // The SDAI exceptions.
 #include <sdai/DaiException.h>
+#include <sdai/Integer.h>
+
+#include <string>
 
 #include <type_traits>
 
@@ -45,6 +48,12 @@ void DaiException::throwAggrInstanceInvalid(const char* location) {
 void DaiException::throwIndexInvalid(const char* location) {
     throw DaiException(kDaiIndexInvalid, kDaiTextIndexInvalid, location);
 }
+void Integer::throwOutside32(const char* location, int64_t value) {
+    const std::string text = std::string(kDaiTextValueInvalid) + ": " + std::to_string(value) +
+                             " is outside the 32-bit range -2147483648 to 2147483647";
+    throw DaiException(kDaiValueInvalid, KvAnsiString(text), KvAnsiString(location));
+}
+
 void DaiException::throwSystemError(const char* location) {
     throw DaiException(kDaiSystemError, kDaiTextSystemError, location);
 }

@@ -7,6 +7,8 @@
 
 #include <BK_Root/KvError.h>
 
+#include <string>
+
 namespace KvDAI {
 
 namespace {
@@ -78,6 +80,21 @@ KvResult KvSpfFilerBase::rdInt(int&, bool, bool) {
     return kNotDone;
 }
 void KvSpfFilerBase::wrInt(int, bool, bool) {}
+KvResult KvSpfFilerBase::rdInteger(Integer& value, bool optional, bool notFirst) {
+    int narrow = Integer::kUnset32;
+    const KvResult result = rdInt(narrow, optional, notFirst);
+    value = Integer();
+    if (result == eOk && narrow != Integer::kUnset32)
+        value = Integer(narrow);
+    return result;
+}
+void KvSpfFilerBase::wrInteger(const Integer& value, bool optional, bool notFirst) {
+    if (!value.fitsInt32())
+        lost(
+            ("INTEGER " + std::to_string(value.value()) + " outside 32 bits written as $").c_str());
+    wrInt(value.isSet() && value.fitsInt32() ? int(value.value()) : Integer::kUnset32, optional,
+          notFirst);
+}
 KvResult KvSpfFilerBase::rdBoolean(Boolean&, bool, bool) {
     return kNotDone;
 }

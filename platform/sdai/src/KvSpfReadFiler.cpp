@@ -26,6 +26,9 @@ KvSpfSink::~KvSpfSink() = default;
 void KvSpfSink::lost(int64_t offset, int32_t attribute, const std::string& message) {
     warn(offset, attribute, message);
 }
+bool KvSpfSink::countUnder(int64_t) {
+    return false;
+}
 
 struct KvSpfIdIndex::Sparse {
     struct Entry {
@@ -33,6 +36,7 @@ struct KvSpfIdIndex::Sparse {
         uint16_t entity;
     };
     std::unordered_map<int32_t, Entry> map;
+    std::unordered_map<int32_t, std::string> leftOut;
 };
 
 KvSpfIdIndex::KvSpfIdIndex()
@@ -60,6 +64,15 @@ KvDbStub* KvSpfIdIndex::get(int32_t number) const {
         return m_dense[size_t(number)];
     auto it = m_sparse->map.find(number);
     return it == m_sparse->map.end() ? nullptr : it->second.stub;
+}
+void KvSpfIdIndex::leaveOut(int32_t number, std::string reason) {
+    m_sparse->leftOut.emplace(number, std::move(reason));
+}
+const std::string* KvSpfIdIndex::leftOut(int32_t number) const {
+    if (m_sparse->leftOut.empty())
+        return nullptr;
+    auto it = m_sparse->leftOut.find(number);
+    return it == m_sparse->leftOut.end() ? nullptr : &it->second;
 }
 uint16_t KvSpfIdIndex::entity(int32_t number) const {
     if (number >= 0 && size_t(number) < m_denseEntities.size())
@@ -124,9 +137,8 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int&
     if (p == digits || p - digits > 10 ||
         (before<Checked>(p, end) && (*p == '.' || *p == 'E' || *p == 'e')))
         return nullptr;
-    // The top value is the unset value: the filer operation warns about it.
     const int64_t v = negative ? -int64_t(sum) : int64_t(sum);
-    if (v >= INT32_MAX || v < INT32_MIN)
+    if (v > INT32_MAX || v < INT32_MIN)
         return nullptr;
     value = int(v);
     return p;
@@ -544,6 +556,15 @@ KvSpfReadFiler::NumberToken KvSpfReadFiler::numberToken() {
     return t;
 }
 
+// True for a real token out of the double range by its size, not its greatness: a nonzero
+// mantissa and a negative exponent (from_chars says out of range for both).
+static bool underflows(const char* digits, const char* end) {
+    const char* e = digits;
+    while (e < end && *e != 'E' && *e != 'e')
+        ++e;
+    return e + 1 < end && e[1] == '-';
+}
+
 // A REAL position takes a REAL token or any INTEGER token, each as the nearest double.
 double KvSpfReadFiler::realValue() {
     const NumberToken t = numberToken();
@@ -554,6 +575,16 @@ double KvSpfReadFiler::realValue() {
     }
     const char* from = (*t.start == '+') ? t.start + 1 : t.start;
     const auto r = std::from_chars(from, t.end, value);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == t.end && underflows(t.digits, t.end)) {
+        // Nearer to zero than the least subnormal: the nearest double is a zero of its sign.
+        m_p = t.start;
+        warn("real " + std::string(t.start, size_t(std::min<int64_t>(t.end - t.start, 40))) +
+                 " underflows the double range: read as the nearest double, " +
+                 (*t.start == '-' ? "-0." : "0."),
+             true);
+        m_p = t.end;
+        return *t.start == '-' ? -0.0 : 0.0;
+    }
     if (r.ec == std::errc::result_out_of_range)
         fail("real outside the double range");
     if (r.ec != std::errc() || r.ptr != t.end)
@@ -563,31 +594,34 @@ double KvSpfReadFiler::realValue() {
     return !t.isReal && value == 0 ? 0.0 : value;
 }
 
-// An INTEGER position: a token in the 32-bit range. Its top value is the unset value, so it
-// reads as unset, with a warning.
-int KvSpfReadFiler::integerValue() {
+// An INTEGER position: a token in the 64-bit range (EXPRESS sets INTEGER no bound; a value
+// past 64 bits is an error), or in the 32-bit range where `narrow`.
+int64_t KvSpfReadFiler::integerValue(bool narrow) {
     const NumberToken t = numberToken();
     if (t.isReal)
         fail("expected an integer, found a real");
-    int64_t value = 0;
+    const bool negative = *t.start == '-';
+    // The magnitude, up to 2^63 (the magnitude of INT64_MIN).
+    constexpr uint64_t kMost = uint64_t(1) << 63;
+    uint64_t magnitude = 0;
     bool outside = false;
-    for (const char* d = t.digits; d < t.end; ++d) {
-        value = value * 10 + (*d - '0');
-        if (value > int64_t(1) << 32) {
+    for (const char* d = t.digits; d < t.end && !outside; ++d) {
+        const uint64_t digit = uint64_t(*d - '0');
+        if (magnitude > (kMost - digit) / 10)
             outside = true;
-            break;
-        }
+        else
+            magnitude = magnitude * 10 + digit;
     }
-    if (*t.start == '-')
-        value = -value;
-    if (outside || value > INT32_MAX || value < INT32_MIN)
+    outside = outside || (!negative && magnitude == kMost);
+    const int64_t value = outside ? 0 : negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    if (outside || (narrow && (value > INT32_MAX || value < INT32_MIN)))
         fail("integer " + std::string(t.start, size_t(std::min<int64_t>(t.end - t.start, 40))) +
              (t.end - t.start > 40 ? "..." : "") +
-             " outside the INTEGER range -2147483648 to 2147483647");
-    if (value == INT32_MAX)
-        warn("integer 2147483647 is the unset INTEGER value and reads as unset", true);
+             (narrow ? " outside the range -2147483648 to 2147483647 of an INTEGER list member"
+                     : " outside the 64-bit INTEGER range -9223372036854775808 to "
+                       "9223372036854775807"));
     m_p = t.end;
-    return int(value);
+    return value;
 }
 
 void KvSpfReadFiler::stringToken(KvAnsiString& text) {
@@ -626,12 +660,13 @@ void KvSpfReadFiler::stringToken(KvAnsiString& text) {
         text = KvAnsiString(std::string(raw));
     } else {
         std::string decoded, message, warning;
-        if (!KvSpfText::decodeString(raw, decoded, message, warning)) {
+        bool changed = false;
+        if (!KvSpfText::decodeString(raw, decoded, message, warning, changed)) {
             m_p = start;
             fail(message);
         }
         if (!warning.empty())
-            warn(warning);
+            warn(warning, changed);
         text = KvAnsiString(std::move(decoded));
     }
     m_p = q + 1;
@@ -708,7 +743,10 @@ void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
         fail("instance number #0");
     KvDbStub* stub = m_ids ? m_ids->get(int32_t(number)) : nullptr;
     if (!stub) {
-        warn("reference to missing instance #" + std::to_string(number), true);
+        const std::string* why = m_ids ? m_ids->leftOut(int32_t(number)) : nullptr;
+        warn(why ? "refers to #" + std::to_string(number) + ", left out: " + *why
+                 : "reference to missing instance #" + std::to_string(number),
+             true);
         id = KvDAIObjectId::kNull;
     } else {
         id = KvDAIObjectId(stub);
@@ -749,10 +787,19 @@ KvResult KvSpfReadFiler::rdDouble(double& value, bool, bool notFirst) {
 }
 
 KvResult KvSpfReadFiler::rdInt(int& value, bool, bool notFirst) {
+    if (unsetParameter(notFirst)) {
+        value = Integer::kUnset32;
+        return KvResult(kDaiResultNotImplemented);
+    }
+    value = int(integerValue(true));
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdInteger(Integer& value, bool, bool notFirst) {
     if (unsetParameter(notFirst))
-        value = aggrUnset<int>();
+        value = Integer();
     else
-        value = integerValue();
+        value = Integer(integerValue(false));
     return eOk;
 }
 
@@ -926,9 +973,9 @@ void KvSpfReadFiler::selectValue(Select& value) {
     open();
     switch (value.valueKind()) {
     case kSelectInt32: {
-        int v = 0;
-        rdPrimitive(v, false);
-        value.setInt32(v);
+        blanks();
+        m_value = m_p;
+        value.setInt64(integerValue(false));
         break;
     }
     case kSelectDouble: {

@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <unordered_map>
 
 namespace KvDAI {
 
@@ -163,6 +164,10 @@ struct Part {
     KvSpfRecords records;
     size_t first = 0;
     std::vector<KvDbStub*> failed;
+    // The records whose instance could not be made, with the reason.
+    std::vector<std::pair<int32_t, std::string>> leftOut;
+    // The values of the attributes a UNIQUE rule constrains, in file order.
+    std::vector<KvSpfRuleCheck::UniqueValue> uniqueValues;
     std::unique_ptr<PartLinks> links;
     std::vector<std::pair<size_t, std::string>> linkFailures;
 };
@@ -185,8 +190,10 @@ std::vector<uint32_t> numberOrder(const std::vector<int32_t>& numbers,
 }
 
 // One record's instance from its entity name; null (reported) for a name that is none.
+// `reason` gets the problem's text.
 KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
-                                           InstanceFactory& factory, const Schema* schema) {
+                                           InstanceFactory& factory, const Schema* schema,
+                                           std::string& reason) {
     alignas(8) char name[136];
     // The scan found the name followed by blanks and the "(": without blanks it ends there.
     const int64_t nameLength =
@@ -195,7 +202,8 @@ KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
             : nameLengthAt(s.m_file, r.nameBegin);
     const std::string_view upper = s.m_file.substr(size_t(r.nameBegin), size_t(nameLength));
     if (nameLength >= 128) {
-        s.error(r.nameBegin, "unknown entity " + std::string(upper.substr(0, 64)) + "...");
+        reason = "unknown entity " + std::string(upper.substr(0, 64)) + "...";
+        s.error(r.nameBegin, reason);
         return {};
     }
     const size_t length = size_t(nameLength);
@@ -216,8 +224,8 @@ KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
     KvSmartPtr<ApplicationInstance> instance = factory.createEntityInstance(name);
     if (!instance) {
         const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
-        s.error(r.nameBegin,
-                std::string(entity ? "abstract entity " : "unknown entity ") + std::string(upper));
+        reason = std::string(entity ? "abstract entity " : "unknown entity ") + std::string(upper);
+        s.error(r.nameBegin, reason);
     }
     return instance;
 }
@@ -234,7 +242,23 @@ public:
         , m_factory(factory)
         , m_stop(options.stopAtFirstError)
         , m_rulesByWalk(options.rulesByWalk)
-        , m_rules(KvSpfRules::of(model.underlyingSchema().get())) {}
+        , m_rules(KvSpfRules::of(model.underlyingSchema().get()))
+        , m_checkValues(options.checkValues && m_rules) {
+        const Schema* schema = model.underlyingSchema().get();
+        for (const auto& [entityName, attributeName] : options.unique) {
+            KvAnsiString entity(entityName), attribute(attributeName);
+            entity.makeLower();
+            attribute.makeLower();
+            const Entity* e = schema ? schema->findEntity(entity) : nullptr;
+            for (const ExplicitAttribute* a :
+                 e ? e->allExplicitAttributes() : std::vector<const ExplicitAttribute*>()) {
+                KvAnsiString name = a->name();
+                name.makeLower();
+                if (name == attribute)
+                    m_unique.push_back(a);
+            }
+        }
+    }
 
     void run(int64_t partBytes);
     // The problems of the parts not yet taken, after an exception ended the read.
@@ -251,6 +275,7 @@ private:
     void readFields(Part& part, bool link, bool collectLinks);
     void makeLinks();
     void linkFailure(int32_t number, const std::string& message);
+    void uniqueValues();
     void removeFailed();
     void linkInverses();
     // Runs a pass over the parts, then takes their problems in part order.
@@ -276,6 +301,8 @@ private:
     // instance among them (KvSpfRules::kNoEntity without one).
     const KvSpfRules* m_rules;
     std::vector<uint16_t> m_entities;
+    bool m_checkValues;
+    std::vector<const ExplicitAttribute*> m_unique;
 };
 
 // The entities of the instances of a read, by their numbers.
@@ -308,12 +335,34 @@ void SectionRead::run(int64_t partBytes) {
     // threads they are collected and made after the pass, on the threads too.
     const bool linking = m_inStubOrder && m_model.mode() == kSdaiReadWrite;
     pass([&](Part& part) { readFields(part, linking, linking && m_threads > 1); });
+    if (m_checkValues)
+        uniqueValues();
     removeFailed();
     m_s.m_record = 0;
     if (linking)
         makeLinks();
     else if (m_model.mode() == kSdaiReadWrite)
         linkInverses();
+}
+
+// Each value of a UNIQUE attribute that an earlier record has: a warning at it, naming both.
+void SectionRead::uniqueValues() {
+    std::unordered_map<const ExplicitAttribute*, std::unordered_map<std::string, int32_t>> first;
+    for (Part& part : m_parts) {
+        for (const KvSpfRuleCheck::UniqueValue& v : part.uniqueValues) {
+            const auto [at, fresh] = first[v.attribute].emplace(v.value, v.record);
+            if (fresh)
+                continue;
+            m_s.m_record = v.record;
+            m_s.warn(v.offset, v.parameter,
+                     "attribute " + v.attribute->name().str() + " repeats the value of #" +
+                         std::to_string(at->second) + " ('" + v.value.substr(0, 64) +
+                         (v.value.size() > 64 ? "..." : "") +
+                         "'): a UNIQUE rule wants each value once");
+        }
+        part.uniqueValues.clear();
+    }
+    m_s.m_record = 0;
 }
 
 // Removed once every record is read, so what refers to a failed record does not depend on the
@@ -481,8 +530,10 @@ void SectionRead::createInstances() {
                 r.number = 0;
                 continue;
             }
-            made[part.first + i] = instanceOf(s, r, m_factory, schema);
+            std::string reason;
+            made[part.first + i] = instanceOf(s, r, m_factory, schema, reason);
             if (!made[part.first + i]) {
+                part.leftOut.emplace_back(r.number, std::move(reason));
                 r.number = 0;
                 continue;
             }
@@ -493,6 +544,10 @@ void SectionRead::createInstances() {
         }
     });
     appendInstances(numbers, order, inOrder, made);
+    for (Part& part : m_parts)
+        for (auto& [number, reason] : part.leftOut)
+            if (!m_ids.get(number))
+                m_ids.leaveOut(number, std::move(reason));
 }
 
 void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
@@ -540,6 +595,8 @@ void SectionRead::readFields(Part& part, bool link, bool collectLinks) {
     std::optional<KvSpfRuleCheck> check;
     if (m_rules)
         check.emplace(*m_rules, entities, s.m_file, s);
+    if (check && m_checkValues)
+        check->checkValues(&m_unique, &part.uniqueValues);
     for (size_t i = 0; i < part.records.list.size(); ++i) {
         const KvSpfRecord& r = part.records.list[i];
         if (s.m_stopped)
@@ -548,6 +605,8 @@ void SectionRead::readFields(Part& part, bool link, bool collectLinks) {
         if (!stub || stub->isErased())
             continue;
         s.m_record = r.number;
+        if (check)
+            check->setRecordNumber(r.number);
         ApplicationInstance* instance = stub->object();
         filer.setRecord(r.paramsBegin, r.paramsEnd);
         bool failed = false;

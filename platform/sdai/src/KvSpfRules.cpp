@@ -104,6 +104,7 @@ KvSpfRules::KvSpfRules(const Schema& schema) {
         slots.resize(all.size());
         for (size_t i = 0; i < all.size(); ++i) {
             slots[i].name = all[i]->name().str();
+            slots[i].attribute = all[i];
             slots[i].optional = all[i]->isOptional();
             slots[i].type = typeOf(all[i]->domain(), 0);
         }
@@ -172,8 +173,25 @@ const KvSpfRules::Type* KvSpfRules::typeOf(const DictionaryInstance* definition,
             t.element = typeOf(aggregation->elementType(), depth + 1);
             return &t;
         }
-        if (defined && !defined->enumerationType() && defined->domain() != definition)
+        const KvStringType* string = defined ? defined->stringType() : nullptr;
+        if (string && string->width() > 0) {
+            Type& t = m_store.emplace_back();
+            t.width = string->width();
+            t.fixed = string->isFixed();
+            t.name = "STRING(" + std::to_string(t.width) + (t.fixed ? ") FIXED" : ")");
+            made = &t;
+        } else if (defined && !defined->enumerationType() && defined->domain() != definition) {
             made = typeOf(defined->domain(), depth + 1);
+            if (made->width > 0) {
+                // Named after the defined type: "IfcLabel, STRING(255)".
+                Type& t = m_store.emplace_back(*made);
+                t.name = defined->name().str() + ", " +
+                         (made->name.find(", ") == std::string::npos
+                              ? made->name
+                              : made->name.substr(made->name.find(", ") + 2));
+                made = &t;
+            }
+        }
     }
     m_types[definition] = made;
     return made;
@@ -193,8 +211,12 @@ void KvSpfRules::addAlternatives(Type& select, const DictionaryInstance* member,
             select.entities[i] |= type->entities[i];
         for (const auto& alternative : type->typed)
             select.typed.push_back(alternative);
+        for (const auto& alternative : type->strings)
+            select.strings.push_back(alternative);
     } else if (type->kind == Type::kAggregate) {
         select.typed.emplace_back(upper(member->name()), type);
+    } else if (type->width > 0) {
+        select.strings.emplace_back(upper(member->name()), type);
     }
 }
 
@@ -328,7 +350,7 @@ void KvSpfRuleCheck::record(int64_t begin, int64_t end, uint16_t ordinal,
 void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* starts,
                            size_t count) {
     const std::vector<KvSpfRules::Slot>& slots = m_rules.slots(ordinal);
-    const size_t ruled = m_rules.ruledSlots(ordinal);
+    const size_t ruled = m_values ? slots.size() : m_rules.ruledSlots(ordinal);
     bool aligned = count > 0;
     size_t list = 0; // the next of the plain lists
     Place place;     // the walks leave its depth and typed name as they found them
@@ -349,7 +371,7 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
         }
         if (p >= m_end)
             return;
-        const bool known = aligned && i + 1 < count;
+        const bool known = aligned && i + 1 < count && !m_values;
         const char* q = nullptr;
         if (aligned && m_plainLists) {
             while (list < m_plainLists->size() && (*m_plainLists)[list].attribute < int32_t(i + 1))
@@ -409,7 +431,8 @@ const char* KvSpfRuleCheck::value(const char* p, const KvSpfRules::Type* type, P
             bool kept = false;
             return reference(p, type, place, kept);
         }
-        if (type->kind == KvSpfRules::Type::kSelect && !type->typed.empty() && isNameChar(c))
+        if (type->kind == KvSpfRules::Type::kSelect &&
+            (!type->typed.empty() || (m_values && !type->strings.empty())) && isNameChar(c))
             return typed(p, type, place);
         return skipValue(p);
     case KvSpfRules::Type::kAggregate:
@@ -417,9 +440,54 @@ const char* KvSpfRuleCheck::value(const char* p, const KvSpfRules::Type* type, P
             return aggregate(p, type, place);
         return skipValue(p);
     case KvSpfRules::Type::kValue:
+        if (m_values && c == '\'')
+            return stringValue(p, type, place);
         break;
     }
     return skipValue(p);
+}
+
+namespace {
+// The characters of UTF-8 text: each byte that begins one (a byte that is no UTF-8 counts as
+// one character, as the read keeps it).
+int64_t characters(std::string_view text) {
+    int64_t n = 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+} // namespace
+
+// A string from its quote: its length against its type's width, and its value where a UNIQUE
+// rule wants the attribute's values once.
+const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* type, Place& place) {
+    const char* end = skipValue(p);
+    const char* close = end;
+    while (close > p && *(close - 1) != '\'')
+        --close;
+    if (close <= p + 1)
+        return end;
+    std::string decoded, message, warning;
+    if (!KvSpfText::decodeString(std::string_view(p + 1, size_t(close - 1 - (p + 1))), decoded,
+                                 message, warning))
+        return end; // the filer reported it
+    const bool unique =
+        m_unique && place.depth == 0 && place.typedName.empty() &&
+        std::find(m_unique->begin(), m_unique->end(), place.slot->attribute) != m_unique->end();
+    if (unique && m_uniqueValues)
+        m_uniqueValues->push_back({place.slot->attribute, decoded, m_number,
+                                   int64_t(p - m_file.data()), place.attribute});
+    if (type->width > 0) {
+        const int64_t n = characters(decoded);
+        const bool breaks = type->fixed ? n != type->width : n > type->width;
+        if (breaks)
+            warn(p, place,
+                 "has " + std::to_string(n) + (n == 1 ? " character, " : " characters, ") +
+                     (type->fixed ? "not the " : "more than the ") + std::to_string(type->width) +
+                     " of " + type->name,
+                 false);
+    }
+    return end;
 }
 
 // "#n": an instance of the entity, or of one of the select's alternatives. A reference of the
@@ -463,10 +531,12 @@ const char* KvSpfRuleCheck::typed(const char* p, const KvSpfRules::Type* select,
     const std::string_view typeName(name, size_t(p - name));
     const char* open = blanks(p);
     const char* inside = open < m_end && *open == '(' ? blanks(open + 1) : m_end;
-    if (inside >= m_end || *inside != '(')
+    // An aggregate value, or a string of a width when the values are checked.
+    const bool string = m_values && inside < m_end && *inside == '\'';
+    if (inside >= m_end || (*inside != '(' && !string))
         return skipValue(name);
-    const KvSpfRules::Type* aggregateType = nullptr;
-    for (const auto& [upperName, type] : select->typed) {
+    const KvSpfRules::Type* typedType = nullptr;
+    for (const auto& [upperName, type] : string ? select->strings : select->typed) {
         if (upperName.size() != typeName.size())
             continue;
         bool same = true;
@@ -477,15 +547,16 @@ const char* KvSpfRuleCheck::typed(const char* p, const KvSpfRules::Type* select,
             same = c == upperName[i];
         }
         if (same) {
-            aggregateType = type;
+            typedType = type;
             break;
         }
     }
-    if (!aggregateType)
+    if (!typedType)
         return skipValue(name);
     const std::string_view outer = place.typedName;
     place.typedName = typeName;
-    const char* q = blanks(aggregate(inside, aggregateType, place));
+    const char* q = blanks(string ? stringValue(inside, typedType, place)
+                                  : aggregate(inside, typedType, place));
     place.typedName = outer;
     return q < m_end && *q == ')' ? q + 1 : skipValue(q);
 }
@@ -592,6 +663,7 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
     const size_t mark = m_setNumbers.size();
     int32_t count = 0;
     int32_t index = 0;
+    const char* leftOut = nullptr;
     const char* plain = nullptr;
     const KvSpfRules::Type* inner = element->kind == KvSpfRules::Type::kAggregate &&
                                             element->aggregation != 0 && element->element &&
@@ -624,7 +696,10 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
             if (*p == '#' && references) {
                 bool kept = false;
                 const char* digits = p + 1;
+                const char* at = p;
                 p = reference(p, element, place, kept);
+                if (!kept)
+                    leftOut = at;
                 if (kept) {
                     ++count;
                     if (distinct) {
@@ -658,13 +733,13 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
         count -= int32_t(m_setNumbers.end() - std::unique(first, m_setNumbers.end()));
     }
     m_setNumbers.resize(mark);
-    bounds(start, type, place, count);
+    bounds(start, type, place, count, leftOut);
     return p;
 }
 
 // The count of an aggregate's members against its bounds.
 void KvSpfRuleCheck::bounds(const char* start, const KvSpfRules::Type* type, Place& place,
-                            int32_t count) {
+                            int32_t count, const char* leftOut) {
     auto has = [&] { return (m_writing ? "written with " : "has ") + members(count); };
     if (type->aggregation == 0) {
         const int32_t size = type->upper >= type->lower ? type->upper - type->lower + 1 : -1;
@@ -674,6 +749,9 @@ void KvSpfRuleCheck::bounds(const char* start, const KvSpfRules::Type* type, Pla
                      std::to_string(type->lower) + ":" + std::to_string(type->upper) + "]",
                  false);
     } else if (count < type->lower) {
+        if (leftOut && !m_writing && reported(place) &&
+            m_sink.countUnder(int64_t(leftOut - m_file.data())))
+            return;
         warn(start, place, has() + ", fewer than its lower bound " + std::to_string(type->lower),
              false);
     } else if (type->upper >= 0 && count > type->upper) {

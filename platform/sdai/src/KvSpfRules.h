@@ -15,6 +15,7 @@ namespace KvDAI {
 
 class DictionaryInstance;
 class Entity;
+class ExplicitAttribute;
 class Schema;
 
 class KvSpfRules {
@@ -33,11 +34,15 @@ public:
         uint16_t last = 0;
         int32_t lower = 0;
         int32_t upper = -1; // -1: unbounded
+        int32_t width = 0;  // a STRING(width), FIXED when `fixed`; 0: any length
+        bool fixed = false;
         const Type* element = nullptr;
         std::string name;               // an entity's or a select's, as the dictionary holds it
         std::vector<uint64_t> entities; // a select: a bit per entity ordinal
         /// A select's alternatives whose values are aggregates, by upper-case type name.
         std::vector<std::pair<std::string, const Type*>> typed;
+        /// Its alternatives whose values are strings of a width, the same way.
+        std::vector<std::pair<std::string, const Type*>> strings;
 
         bool takes(uint16_t ordinal) const {
             if (kind == kEntity)
@@ -52,6 +57,7 @@ public:
     /// One parameter of a record.
     struct Slot {
         const Type* type = nullptr;
+        const ExplicitAttribute* attribute = nullptr;
         std::string name;
         bool optional = false;
         bool derived = false; // redeclared as DERIVE by the entity or a supertype: "*"
@@ -121,17 +127,42 @@ public:
                 const std::vector<const char*>& starts,
                 const std::vector<KvSpfPlainList>& plainLists);
 
+    /// A value of an attribute whose values a UNIQUE rule wants once in a file.
+    struct UniqueValue {
+        const ExplicitAttribute* attribute;
+        std::string value; // decoded
+        int32_t record;
+        int64_t offset;
+        int32_t parameter;
+    };
+    /// Also the values, not only the rules a read needs: strings against their type's width
+    /// (STRING(n), FIXED; in characters), and the string values of `unique` attributes, which
+    /// are collected into `values` for the caller to compare across the file. Every parameter
+    /// is then walked.
+    void checkValues(const std::vector<const ExplicitAttribute*>* unique,
+                     std::vector<UniqueValue>* values) {
+        m_values = true;
+        m_unique = unique;
+        m_uniqueValues = values;
+    }
+    /// The record's number, for the unique values.
+    void setRecordNumber(int32_t number) { m_number = number; }
+
 private:
     struct Place; // the parameter and the member positions of a value, for its message
     void check(const char* p, uint16_t ordinal, const char* const* starts, size_t count);
     const char* parameter(const char* p, const KvSpfRules::Slot& slot, Place& place, bool walk);
     const char* plainList(const char* p, const KvSpfRules::Type* type, Place& place,
                           const KvSpfPlainList& list);
-    void bounds(const char* start, const KvSpfRules::Type* type, Place& place, int32_t count);
+    // `leftOut`: the last member reference the read left out, where its warning stands; a lower
+    // bound that leaves unmet is counted under that warning.
+    void bounds(const char* start, const KvSpfRules::Type* type, Place& place, int32_t count,
+                const char* leftOut = nullptr);
     const char* value(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* aggregate(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept);
     const char* typed(const char* p, const KvSpfRules::Type* select, Place& place);
+    const char* stringValue(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* blanks(const char* p) const;
     const char* skipValue(const char* p) const;
     bool reported(const Place& place) const;
@@ -146,6 +177,10 @@ private:
     const std::vector<int32_t>* m_only = nullptr;
     const std::vector<KvSpfPlainList>* m_plainLists = nullptr;
     std::vector<int32_t> m_setNumbers; // the references of a SET, for their distinct count
+    bool m_values = false;
+    const std::vector<const ExplicitAttribute*>* m_unique = nullptr;
+    std::vector<UniqueValue>* m_uniqueValues = nullptr;
+    int32_t m_number = 0;
 };
 
 } // namespace KvDAI

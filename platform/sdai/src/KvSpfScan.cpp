@@ -167,6 +167,24 @@ void KvSpfScan::problem(bool error, int64_t offset, int32_t attribute, const std
     }
 }
 
+bool KvSpfScan::countUnder(int64_t offset) {
+    for (size_t i = m_problems.size(); i-- > 0;) {
+        KvSpfPending& p = m_problems[i];
+        if (p.problem.record != m_record)
+            break;
+        if (p.offset != offset || p.problem.error)
+            continue;
+        if (p.followOn++ == 0)
+            p.baseLength = p.problem.message.size();
+        p.problem.message.resize(p.baseLength);
+        p.problem.message +=
+            " (" + std::to_string(p.followOn) +
+            (p.followOn == 1 ? " bound warning follows" : " bound warnings follow") + " from it)";
+        return true;
+    }
+    return false;
+}
+
 void KvSpfScan::take(KvSpfScan& later) {
     if (m_problems.empty())
         m_problems = std::move(later.m_problems);
@@ -252,8 +270,9 @@ void KvSpfScan::report(KvSpfReadResult& result) {
         if (stretch[k].lastFeed >= 0)
             lastFeedBefore = stretch[k].lastFeed;
     }
-    for (KvSpfPending& p : m_problems)
-        result.problems.push_back(std::move(p.problem));
+    // In file order: by offset, problems at one offset in the order they were found.
+    for (const auto& [offset, i] : byOffset)
+        result.problems.push_back(std::move(m_problems[i].problem));
     result.errors += m_errors;
     result.warnings += m_warnings;
     m_problems.clear();

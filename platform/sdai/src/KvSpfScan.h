@@ -52,6 +52,8 @@ struct KvSpfRecords {
 struct KvSpfPending {
     int64_t offset;
     KvSpfProblem problem;
+    int32_t followOn = 0;  // warnings counted under this one (countUnder)
+    size_t baseLength = 0; // of the message before their count
 };
 
 /// The state of one scan of a file: where it is, the record it is in and the problems it found.
@@ -89,6 +91,8 @@ public:
     void lost(int64_t offset, int32_t attribute, const std::string& message) override {
         problem(false, offset, attribute, message, true);
     }
+    /// Counts a warning under this record's warning at `offset`.
+    bool countUnder(int64_t offset) override;
     /// Takes over the problems of a later scan (and its stop), after its own.
     void take(KvSpfScan& later);
     /// Reports what follows "END-ISO-10303-21;" (blanks aside): those bytes are not read.

@@ -85,10 +85,15 @@ void KvSpfWriteFiler::wrDouble(double value, bool, bool notFirst) {
 
 void KvSpfWriteFiler::wrInt(int value, bool, bool notFirst) {
     separator(notFirst);
-    if (value == 2147483647)
-        m_out += '$';
+    appendNumber(m_out, value);
+}
+
+void KvSpfWriteFiler::wrInteger(const Integer& value, bool, bool notFirst) {
+    separator(notFirst);
+    if (value.isSet())
+        appendNumber(m_out, value.value());
     else
-        appendNumber(m_out, value);
+        m_out += '$';
 }
 
 // A BOOLEAN, or a LOGICAL where `logical`: .F., .T., .U. (a LOGICAL's), $ for unset and, with a
@@ -178,10 +183,7 @@ void KvSpfWriteFiler::wrPlainList(const KvDAIObjectId* values, int32_t count) {
 }
 
 void KvSpfWriteFiler::wrPrimitive(const int& value) {
-    if (value == 2147483647)
-        m_out += '$';
-    else
-        appendNumber(m_out, value);
+    appendNumber(m_out, value);
 }
 
 void KvSpfWriteFiler::wrPrimitive(const double& value) {

@@ -2,6 +2,7 @@
 #include <sdai/Select.h>
 
 #include <sdai/Aggr.h>
+#include <sdai/Integer.h>
 
 #include <cmath>
 #include <cstring>
@@ -136,12 +137,16 @@ template <class T>
 bool Select::store(int32_t kind, T SelectValue::*field, std::type_identity_t<T> value) {
     releaseValue();
     m_valueKind = kind;
+    m_value.bits = 0; // the 32-bit kinds leave no stale high bytes
     m_value.*field = value;
     m_seenBits = m_value.bits;
     return true;
 }
 
 bool Select::setInt32(int value) {
+    return store(kSelectInt32, &SelectValue::i, int64_t(value));
+}
+bool Select::setInt64(int64_t value) {
     return store(kSelectInt32, &SelectValue::i, value);
 }
 bool Select::setDouble(double value) {
@@ -228,6 +233,12 @@ bool Select::setHandle(KvDAIObjectId id) {
 }
 
 bool Select::getInt32(int& value) const {
+    if (m_valueKind != kSelectInt32)
+        return false;
+    value = Integer(m_value.i).toInt32("KvDAI::Select::getInt32");
+    return true;
+}
+bool Select::getInt64(int64_t& value) const {
     if (m_valueKind != kSelectInt32)
         return false;
     value = m_value.i;
@@ -323,8 +334,10 @@ int Select::compare(const Select& a, const Select& b) {
         return a.m_value.e < b.m_value.e ? -1 : (a.m_value.e > b.m_value.e ? 1 : 0);
     case kSelectAggr:
         return Aggr::compare(*a.m_value.aggr, *b.m_value.aggr);
-    default: // the 32-bit kinds
+    case kSelectInt32:
         return a.m_value.i < b.m_value.i ? -1 : (a.m_value.i > b.m_value.i ? 1 : 0);
+    default: // the 32-bit kinds
+        return a.m_value.l < b.m_value.l ? -1 : (a.m_value.l > b.m_value.l ? 1 : 0);
     }
 }
 

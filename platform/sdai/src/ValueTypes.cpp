@@ -207,6 +207,8 @@ bool _subFromValueType(const KvRxValue& value, Select* select) {
         return select->setHandle(*id) && select->exists() == 1;
     if (const int32_t* i = value.getPtr<int32_t>())
         return select->setInt32(*i);
+    if (const int64_t* i = value.getPtr<int64_t>())
+        return select->setInt64(*i);
     if (const double* d = value.getPtr<double>())
         return select->setDouble(*d);
     if (const KvAnsiString* s = value.getPtr<KvAnsiString>())
@@ -225,8 +227,8 @@ KvRxValue _subToValueType(const Select* select) {
         return KvRxValue();
     const SelectValue& v = select->value();
     switch (select->valueKind()) {
-    case kSelectInt32:
-        return KvRxValue(int32_t(v.i));
+    case kSelectInt32: // a value outside 32 bits as the 64-bit value it is
+        return v.i >= INT32_MIN && v.i <= INT32_MAX ? KvRxValue(int32_t(v.i)) : KvRxValue(v.i);
     case kSelectDouble:
         return KvRxValue(v.d);
     case kSelectBoolean:

@@ -626,4 +626,186 @@ TEST_F(LmImportTest, StlAndObjPlaceWhatTheyReadByTheirTransform) {
     std::remove(obj.c_str());
 }
 
+/// The entities of an import (names, and each shell's vertices and face list) as text, or the
+/// detail of its failure; the database is removed.
+std::string entitiesOf(const std::string& path, const KvLmBaseImportParams& params) {
+    int32_t result = -1;
+    const KvLmDatabaseId db = import(path, params, &result);
+    if (db.isNull())
+        return "refused " + std::to_string(result) + ": " + kvLmGetLastResultDetail().toUtf8();
+    std::string t;
+    KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
+    for (KvLmEntityIterator e = model->getEntitiesIterator(); !e.done(); e.step()) {
+        KvLmEntityPtr ent = e.current().openObject();
+        t += "entity " + ent->getName().toUtf8() + ":";
+        for (KvLmGeometryIterator g = ent->getGeometriesIterator(); !g.done(); g.step())
+            if (KvLmShellDataPtr sh = g.current().openAsShell()) {
+                for (const KvGePoint3d& q : sh->getVertices())
+                    t += " " + std::to_string(q.x) + "," + std::to_string(q.y) + "," +
+                         std::to_string(q.z);
+                t += " faces";
+                for (int32_t f : sh->getFaceList())
+                    t += " " + std::to_string(f);
+            }
+        t += "\n";
+    }
+    kvLmGetFactory().removeDatabase(db);
+    return t;
+}
+
+/// The text with each ASCII STL keyword written `as` does ("upper", or "title" for a capital
+/// and small letters).
+std::string keywordsIn(std::string text, const std::string& as) {
+    for (const char* word : {"endsolid", "endfacet", "endloop", "facet", "normal", "outer", "loop",
+                             "vertex", "solid"}) {
+        std::string to = word;
+        for (size_t i = 0; i < to.size(); ++i)
+            if (as == "upper" || i == 0)
+                to[i] = char(to[i] - 'a' + 'A');
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at))
+            text.replace(at, to.size(), to);
+    }
+    return text;
+}
+
+TEST_F(LmImportTest, AsciiStlKeywordsInAnyCaseAndAByteOrderMarkReadAsThePlainFile) {
+    // The fixture, and a file of two solids long enough to be read in chunks on threads.
+    const std::vector<uint8_t> cube = readFile(dataPath("pass-cube-ascii.stl"));
+    const std::string small(cube.begin(), cube.end());
+    std::string big = "solid first\n";
+    for (int i = 0; i < 45000; ++i)
+        big += "facet normal 0 0 1\nouter loop\nvertex " + std::to_string(i) + " 0 0\nvertex " +
+               std::to_string(i + 1) + " 0 0\nvertex " + std::to_string(i) +
+               " 1 0\nendloop\nendfacet\n";
+    big += "endsolid first\n" + small;
+    ASSERT_GT(big.size(), size_t(4) << 20);
+    for (const std::string* plain : {&small, static_cast<const std::string*>(&big)}) {
+        SCOPED_TRACE(plain == &small ? "a cube" : "read in chunks");
+        const std::string path = tempPath("forms.stl");
+        writeFile(path, std::vector<uint8_t>(plain->begin(), plain->end()));
+        const std::string want = entitiesOf(path, KvLmStlImportParams());
+        ASSERT_EQ(want.compare(0, 7, "entity "), 0) << want;
+        const std::string bom = "\xEF\xBB\xBF";
+        const std::pair<const char*, std::string> forms[] = {
+            {"a byte-order mark", bom + *plain},
+            {"keywords in capitals", keywordsIn(*plain, "upper")},
+            {"keywords with a capital", keywordsIn(*plain, "title")},
+            {"both", bom + keywordsIn(*plain, "upper")},
+        };
+        for (const auto& [name, text] : forms) {
+            SCOPED_TRACE(name);
+            writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+            EXPECT_EQ(entitiesOf(path, KvLmStlImportParams()), want);
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(LmImportTest, AnStlWithoutTrianglesIsRefusedAndASolidWithoutFacetsAddsNoEntity) {
+    const std::vector<uint8_t> cube = readFile(dataPath("pass-cube-ascii.stl"));
+    const std::string nothing = "refused 74: STL: the file holds no triangles: nothing to draw";
+    std::vector<uint8_t> noTriangles(84, ' ');
+    std::fill(noTriangles.begin() + 80, noTriangles.end(), 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string entities;
+    };
+    auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    const std::string cubeText(cube.begin(), cube.end());
+    const Case cases[] = {
+        {"an empty solid", text("solid nothing\nendsolid nothing\n"), nothing},
+        {"empty solids", text("solid a\nendsolid a\nsolid\nendsolid\n"), nothing},
+        {"a binary file of no triangles", noTriangles, nothing},
+        {"an empty solid before a cube", text("solid nothing\nendsolid nothing\n" + cubeText),
+         "cube"},
+        {"an empty solid after a cube", text(cubeText + "solid nothing\nendsolid nothing\n"),
+         "cube"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("empty.stl");
+        writeFile(path, c.bytes);
+        const size_t before = databaseCount();
+        const std::string got = entitiesOf(path, KvLmStlImportParams());
+        if (c.entities == nothing) {
+            EXPECT_EQ(got, nothing);
+            EXPECT_EQ(databaseCount(), before);
+        } else {
+            EXPECT_EQ(got.substr(0, got.find(':')), "entity " + c.entities);
+            EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 1) << got;
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(LmImportTest, AMalformedAsciiStlFacetIsLeftOutWithItsLineAndTheRestRead) {
+    // Two good facets around a third written wrong: the file reads as the two alone, with one
+    // warning naming the faulty line (the facet starts at line 9).
+    auto facet = [](const std::string& x) {
+        return "facet normal 0 0 1\nouter loop\nvertex " + x + " 0 0\nvertex " + x +
+               ".5 0 0\nvertex " + x + " 1 0\nendloop\nendfacet\n";
+    };
+    const std::string head = "solid s\n" + facet("1");
+    const std::string tail = facet("3") + "endsolid s\n";
+    const std::string wrongVertex = "facet normal 0 0 1\nouter loop\nvertex 0 0 x\n";
+    struct Case {
+        const char* name;
+        std::string bad; // between the two good facets
+        std::string tail;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a vertex that is no number",
+         wrongVertex + "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n", tail,
+         "STL: line 11: bad vertex: the facet was left out"},
+        {"a normal of two numbers",
+         "facet normal 0 0\nouter loop\nvertex 0 0 0\nendloop\nendfacet\n", tail,
+         "STL: line 10: bad facet normal: the facet was left out"},
+        {"no outer loop",
+         "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+         "endloop\nendfacet\n",
+         tail, "STL: line 10: \"outer loop\" expected: the facet was left out"},
+        {"an infinite corner",
+         "facet normal 0 0 1\nouter loop\nvertex inf 0 0\n"
+         "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n",
+         tail, "STL: line 11: coordinate is not a finite number: the facet was left out"},
+        {"two corners, then the next facet",
+         "facet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+         "vertex 1 0 0\nendloop\n",
+         tail, "STL: line 13: bad vertex: the facet was left out"},
+        {"a stray word", "junk\n", tail, "STL: line 9: \"facet\" expected: the facet was left out"},
+        {"a facet cut off by endsolid", wrongVertex,
+         "endsolid s\nsolid t\n" + facet("3") + "endsolid t\n",
+         "STL: line 11: bad vertex: the facet was left out"},
+        {"two faults", wrongVertex + "endfacet\n" + wrongVertex + "endfacet\n", tail,
+         "STL: 2 facets were malformed and left out, the first at line 11 (bad vertex)"},
+        {"the file ends inside the solid", "", facet("3"),
+         "STL: the file ends inside a solid, after line 15, without \"endsolid\": the facets "
+         "before it are kept"},
+    };
+    const std::string path = tempPath("skip.stl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same file without the faulty text (the truncated one keeps its facets).
+        std::string without = head + c.tail;
+        if (without.find("endsolid s\n") == std::string::npos)
+            without += "endsolid s\n";
+        writeFile(path, std::vector<uint8_t>(without.begin(), without.end()));
+        const std::string want = entitiesOf(path, KvLmStlImportParams());
+        ASSERT_EQ(want.compare(0, 7, "entity "), 0) << want;
+        const std::string text = head + c.bad + c.tail;
+        writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+        KvLmStlImportParams params;
+        importWarnedBothWays(path, params, {c.warning}, [&](const KvLmDatabaseId&) {});
+        EXPECT_EQ(entitiesOf(path, KvLmStlImportParams()), want);
+    }
+    // Only faulty facets: refused with the first reason.
+    const std::string none = "solid s\n" + wrongVertex + "endfacet\nendsolid s\n";
+    writeFile(path, std::vector<uint8_t>(none.begin(), none.end()));
+    EXPECT_EQ(entitiesOf(path, KvLmStlImportParams()),
+              "refused 74: STL: nothing to draw: bad vertex at line 4");
+    std::remove(path.c_str());
+}
+
 } // namespace

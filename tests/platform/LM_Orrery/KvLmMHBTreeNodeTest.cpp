@@ -393,7 +393,8 @@ TEST(KvLmImportTree, StlAndObjTreesWithAndWithoutProperties) {
     const std::string obj = LmTest::tempPath("tree.obj");
     const std::string stl = LmTest::tempPath("tree.stl");
     const std::string objText = "mtllib none.mtl\no Wall\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Brick\n"
-                                "f 1 2 3\ng Door\nv 0 0 1\nf 1 2 4\n";
+                                "f 1 2 3\ng Door\nv 0 0 1\nf 1 2 4\ng Outline\nl 1 2 3\nl 3 4\n"
+                                "p 1 2\n";
     LmTest::writeFile(obj, std::vector<uint8_t>(objText.begin(), objText.end()));
     const std::string stlText = "solid one\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
                                 "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid one\n";
@@ -410,14 +411,18 @@ TEST(KvLmImportTree, StlAndObjTreesWithAndWithoutProperties) {
         {"obj, no tree", obj, false, false, ""},
         {"obj, tree", obj, true, false,
          "storage " + objName + "\n0 " + objName + " 0\n  1 " + objModel +
-             " 0\n    4 Wall 1 ClassName[]=Object\n    4 Door 1 ClassName[]=Group\n"},
+             " 0\n    4 Wall 1 ClassName[]=Object\n    4 Door 1 ClassName[]=Group\n"
+             "    4 Outline 1 ClassName[]=Group\n"},
         {"obj, tree with properties", obj, true, true,
          "storage " + objName + "\n0 " + objName + " 0 File[General]=" + obj +
              " Format[General]=OBJ\n  1 " + objModel +
              " 0\n    4 Wall 1 Name[General]=Wall ClassName[General]=Object "
              "Vertices[General]=3 Faces[General]=1 Material[General]=Brick\n"
              "    4 Door 1 Name[General]=Door ClassName[General]=Group Vertices[General]=3 "
-             "Faces[General]=1 Material[General]=Brick\n"}, // usemtl lasts across groups
+             "Faces[General]=1 Material[General]=Brick\n" // usemtl lasts across groups
+             // Lines and points: what the entity holds.
+             "    4 Outline 1 Name[General]=Outline ClassName[General]=Group Vertices[General]=0 "
+             "Faces[General]=0 Material[General]=Brick Polylines[General]=2 Points[General]=2\n"},
         {"stl, tree", stl, true, false,
          "storage " + stlName + "\n0 " + stlName + " 0\n  1 " +
              stlName.substr(0, stlName.size() - 4) + " 0\n    4 one 1 ClassName[]=Solid\n"},

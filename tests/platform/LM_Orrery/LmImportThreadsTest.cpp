@@ -1,6 +1,7 @@
 // The importers on several threads: the same shells as the serial readers, vertex by vertex, and
 // the same first error.
 #include "LmImportThreads.h"
+#include "../../support/KeptWarnings.h"
 #include "LmTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -437,31 +440,44 @@ TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
     const Case cases[] = {{"solids", good, true},
                           {"a facet in a name where a chunk begins", asciiSolids(6, true), true},
                           {"a fault late in the file", bad, false}};
+    KvLmStlImportParams params;
+    params.setFeedbackForWarningCallback(KeptWarnings::keep);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("threads-ascii.stl");
         writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         std::string serialDetail;
-        const auto serial = importAll(path, KvLmStlImportParams(), kSerial, &serialDetail);
-        ASSERT_EQ(serial.size(), c.ok ? 5u : 0u) << serialDetail;
+        KeptWarnings::start(false);
+        const auto serial = importAll(path, params, kSerial, &serialDetail);
+        const std::vector<std::string> serialWarnings = KeptWarnings::texts();
+        // (The solid without facets adds no entity; the faulty facet is left out with a warning.)
+        ASSERT_EQ(serial.size(), 4u) << serialDetail;
+        EXPECT_EQ(serialWarnings.size(), c.ok ? 0u : 1u);
+        if (!c.ok && !serialWarnings.empty())
+            EXPECT_NE(
+                serialWarnings[0].find("\"endloop endfacet\" expected: the facet was left out"),
+                std::string::npos)
+                << serialWarnings[0];
+        EXPECT_EQ(serial[3].second.faces.size(), (c.ok ? 3000u : 2999u) * 4);
         for (unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(threads);
             std::string detail;
-            const auto parallel = importAll(path, KvLmStlImportParams(), threads, &detail);
+            KeptWarnings::start(false);
+            const auto parallel = importAll(path, params, threads, &detail);
             EXPECT_EQ(detail, serialDetail);
+            EXPECT_EQ(KeptWarnings::texts(), serialWarnings);
             expectSameEntities(parallel, serial);
         }
-        if (c.ok) {
-            EXPECT_EQ(serial[1].first.substr(0, 16), "trapxxxxxxxxxxxx");
-            EXPECT_EQ(serial[1].first.find("facet") != std::string::npos, c.text != good);
-            EXPECT_EQ(serial[1].second.faces.size(), 100u * 4);
-            EXPECT_TRUE(serial[2].second.faces.empty());
-        }
+        EXPECT_EQ(serial[1].first.substr(0, 16), "trapxxxxxxxxxxxx");
+        EXPECT_EQ(serial[1].first.find("facet") != std::string::npos, c.text != good && c.ok);
+        EXPECT_EQ(serial[1].second.faces.size(), 100u * 4);
+        EXPECT_EQ(serial[2].second.faces.size(), 25000u * 4);
         std::remove(path.c_str());
     }
+    KeptWarnings::stop();
 }
 
-TEST_F(LmImportThreadsTest, AnAsciiStlWithANumberOfTenMegabytesFailsAtItsLine) {
+TEST_F(LmImportThreadsTest, AnAsciiStlWithANumberOfTenMegabytesLeavesOutItsFacetAtItsLine) {
     // Most chunks of a parallel read lie inside the number and hold no facet.
     std::string text = "solid long\n";
     for (int i = 0; i < 3; ++i)
@@ -472,12 +488,16 @@ TEST_F(LmImportThreadsTest, AnAsciiStlWithANumberOfTenMegabytesFailsAtItsLine) {
     text += " 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid long\n";
     const std::string path = tempPath("long-number.stl");
     writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+    KvLmStlImportParams params;
+    params.setFeedbackForWarningCallback(KeptWarnings::keep);
     for (unsigned threads : {kSerial, 1u, 4u}) {
         SCOPED_TRACE(threads);
-        std::string detail;
-        EXPECT_TRUE(importShell(path, KvLmStlImportParams(), threads, &detail).faces.empty());
-        EXPECT_EQ(detail, "STL: bad vertex at line 25");
+        KeptWarnings::start(false);
+        EXPECT_EQ(importShell(path, params, threads).faces.size(), 3u * 4);
+        EXPECT_EQ(KeptWarnings::texts(),
+                  std::vector<std::string>{"STL: line 25: bad vertex: the facet was left out"});
     }
+    KeptWarnings::stop();
     std::remove(path.c_str());
 }
 
@@ -528,21 +548,43 @@ void keepObjWarning(KvLmFilerFeedbackForWarning& w) {
     s_objWarnings.push_back(w.getDisplayString().toUtf8());
 }
 
-/// The warnings an OBJ whose library is missing gives: that, and the usemtl lines of "red"
-/// (the one material named), counted in the text.
-std::vector<std::string> missingLibraryWarnings(const std::string& text) {
-    uint64_t line = 0, uses = 0, first = 0;
+/// The warnings of objParts' text, counted in the text: the library is missing, `leftOut` (a
+/// warning of the line that begins with `late`, when given), faces whose corners have a normal
+/// index and others not (not the face of `late` when it is left out), and the usemtl lines of
+/// "red" (the one material named).
+std::vector<std::string> objPartsWarnings(const std::string& text, const char* late = nullptr,
+                                          const std::string& leftOut = std::string()) {
+    uint64_t line = 0, uses = 0, first = 0, mixed = 0, firstMixed = 0, lateLine = 0;
     for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
         ++line;
-        if (text.compare(at, 10, "usemtl red") == 0 && uses++ == 0)
+        const std::string l = text.substr(at, text.find('\n', at) - at);
+        if (l.compare(0, 10, "usemtl red") == 0 && uses++ == 0)
             first = line;
+        const bool isLate = late && l.compare(0, std::strlen(late), late) == 0;
+        if (isLate)
+            lateLine = line;
+        if (l.compare(0, 2, "f ") == 0 && !(isLate && leftOut.find("left out") != leftOut.npos)) {
+            std::istringstream words(l.substr(0, l.find('#')).substr(2));
+            std::set<bool> forms;
+            for (std::string w; words >> w;)
+                forms.insert(w.find("//") != std::string::npos);
+            if (forms.size() > 1 && mixed++ == 0)
+                firstMixed = line;
+        }
         if (text.find('\n', at) == std::string::npos)
             break;
     }
-    return {"Material library \"missing.mtl\" not found",
-            "OBJ: " + std::to_string(uses) +
-                " usemtl lines use materials that no material library defines, the first line " +
-                std::to_string(first) + " (\"red\"): their faces keep the default colour"};
+    std::vector<std::string> out = {"Material library \"missing.mtl\" not found"};
+    if (late)
+        out.push_back("OBJ: line " + std::to_string(lateLine) + leftOut);
+    out.push_back("OBJ: " + std::to_string(mixed) +
+                  " elements have corners written in different forms (v, v/vt, v//vn, v/vt/vn), "
+                  "the first line " +
+                  std::to_string(firstMixed) + " (\"f\")");
+    out.push_back("OBJ: " + std::to_string(uses) +
+                  " usemtl lines use materials that no material library defines, the first line " +
+                  std::to_string(first) + " (\"red\"): their faces keep the default colour");
+    return out;
 }
 
 TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
@@ -553,39 +595,46 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         const size_t late = text.find("\nf ", text.size() - 200000);
         return text.replace(late + 1, 2, face);
     };
-    const std::string bad = withLateFace(good, "f 0 ");
-    const std::string badNormal = withLateFace(good, "f 1//99999999 ");
+    // A bad index leaves its face out, a bad normal index the corner's normal, told.
+    const char* zero = "f 0 ";
+    const char* farNormal = "f 1//99999999 ";
+    const char* farVertex = "f 1 99999999 ";
+    const char* farBack = "f 1//-99999999 ";
+    const std::string bad = withLateFace(good, zero);
+    const std::string badNormal = withLateFace(good, farNormal);
+    const std::string noVertex = ": the \"f\" element names a vertex that is not there (index 0 or "
+                                 "out of range) and was left out";
+    const std::string noNormal = ": a normal index names no normal (out of range): its corner has "
+                                 "none";
     struct Case {
         const char* name;
         const std::string& text;
-        bool ok;
+        const char* late;
+        std::string leftOut;
     };
     const std::string single = objParts(12, true);
-    const std::string singleBad = withLateFace(single, "f 1 99999999 ");
-    const std::string singleBadNormal = withLateFace(single, "f 1//-99999999 ");
-    const Case cases[] = {{"parts", good, true},
-                          {"one part", single, true},
-                          {"a bad index late in the file", bad, false},
-                          {"a bad normal index late in the file", badNormal, false},
-                          {"a bad index late in one part", singleBad, false},
-                          {"a bad normal index late in one part", singleBadNormal, false}};
+    const std::string singleBad = withLateFace(single, farVertex);
+    const std::string singleBadNormal = withLateFace(single, farBack);
+    const Case cases[] = {
+        {"parts", good, nullptr, ""},
+        {"one part", single, nullptr, ""},
+        {"a bad index late in the file", bad, zero, noVertex},
+        {"a bad normal index late in the file", badNormal, farNormal, noNormal},
+        {"a bad index late in one part", singleBad, farVertex, noVertex},
+        {"a bad normal index late in one part", singleBadNormal, farBack, noNormal}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("threads.obj");
         writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         KvLmObjImportParams params;
         params.setFeedbackForWarningCallback(keepObjWarning);
-        // The library is missing; the undefined material is told of a file that was read.
-        std::vector<std::string> warnings = missingLibraryWarnings(c.text);
-        if (!c.ok)
-            warnings.resize(1);
+        const std::vector<std::string> warnings = objPartsWarnings(c.text, c.late, c.leftOut);
         s_objWarnings.clear();
         std::string serialDetail;
         const auto serial = importAll(path, params, kSerial, &serialDetail);
         EXPECT_EQ(s_objWarnings, warnings);
-        EXPECT_EQ(serial.empty(), !c.ok) << serialDetail;
-        if (c.ok)
-            EXPECT_FALSE(serial.front().second.normals.empty());
+        ASSERT_FALSE(serial.empty()) << serialDetail;
+        EXPECT_FALSE(serial.front().second.normals.empty());
         for (unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(threads);
             s_objWarnings.clear();
@@ -702,7 +751,7 @@ TEST_F(LmImportThreadsTest, AnObjOfManyGroupsAndMaterialsMakesAShellPerPairWithI
 }
 
 /// An OBJ over more than four chunks: texture coordinates throughout that faces of later
-/// chunks name (in range), polylines, unknown statements and a vertex colour here and there;
+/// chunks name (in range), curves, unknown statements and a vertex weight here and there;
 /// with `badTexture` one texture index out of range late in the file.
 std::string objWithNotes(bool badTexture) {
     std::string text;
@@ -712,11 +761,11 @@ std::string objWithNotes(bool badTexture) {
                 " 1 0\nv 0 0 1\nvt 0 0\n";
         vertices += 3;
         if (block % 997 == 5)
-            text += "l 1 2\n";
+            text += "curv 0 1 1 2\n";
         if (block == 41000 || block == 79000)
             text += "frob 1\n";
         if (block == 30000)
-            text += "v 0 0 0 0.5 0.5 0.5\n", ++vertices;
+            text += "v 0 0 0 0.5\n", ++vertices;
         // A texture coordinate from far back (another chunk), or past them all once.
         const std::string t =
             badTexture && block == 70000 ? "99999999" : std::to_string(1 + block / 2);
@@ -745,22 +794,21 @@ TEST_F(LmImportThreadsTest, WhatAnObjDoesNotKeepIsToldAlikeOnThreads) {
         const std::string text = objWithNotes(badTexture);
         ASSERT_GT(text.size(), size_t(5) << 20);
         // The warnings name the lines the text holds them at, counted here.
-        const std::vector<uint64_t> polylines = linesHolding(text, "l 1 2"),
+        const std::vector<uint64_t> curves = linesHolding(text, "curv 0"),
                                     unknown = linesHolding(text, "frob "),
-                                    colour = linesHolding(text, "v 0 0 0 0.5"),
+                                    weight = linesHolding(text, "v 0 0 0 0.5"),
                                     texture = linesHolding(text, "/99999999 ");
-        ASSERT_EQ(polylines.size(), 81u);
+        ASSERT_EQ(curves.size(), 81u);
         ASSERT_EQ(unknown.size(), 2u);
-        ASSERT_EQ(colour.size(), 1u);
+        ASSERT_EQ(weight.size(), 1u);
         ASSERT_EQ(texture.size(), badTexture ? 1u : 0u);
         std::vector<std::string> expected = {
-            "OBJ: 81 lines hold points, lines, curves or surfaces, which are not kept, the "
-            "first line " +
-                std::to_string(polylines[0]) + " (\"l\")",
+            "OBJ: 81 lines hold curves or surfaces, which are not kept, the first line " +
+                std::to_string(curves[0]) + " (\"curv\")",
             "OBJ: 2 lines hold unknown statements, which were passed over, the first line " +
                 std::to_string(unknown[0]) + " (\"frob\")",
-            "OBJ: line " + std::to_string(colour[0]) +
-                " has values after x, y and z (a weight or a colour), which are not kept (\"v\")"};
+            "OBJ: line " + std::to_string(weight[0]) +
+                " has values after x, y and z, which are not kept (\"v\")"};
         if (badTexture)
             expected.push_back("OBJ: line " + std::to_string(texture[0]) +
                                " has a texture index out of range (texture coordinates are not "
@@ -793,7 +841,8 @@ std::string tabsAfterKeys(std::string text) {
 TEST_F(LmImportThreadsTest, ObjLinesReadAlikeWhicheverBlankFollowsTheirKey) {
     // Each text beside one of the same meaning read word by word: keys followed by a tab, or
     // without the lines whose keys only begin like "v", "vn" and "f" (which are no vertices,
-    // normals or faces). The same scene, or the same fault, serially and on threads.
+    // normals or faces). The same scene, and the same detail, serially and on threads (a key
+    // that ends the text is a vertex or face left out).
     const std::string head = "# keys\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n";
     const std::string parts = objParts(11);
     struct Case {
@@ -808,9 +857,9 @@ TEST_F(LmImportThreadsTest, ObjLinesReadAlikeWhicheverBlankFollowsTheirKey) {
          head + "f 1//1 2//1 3//1\n", true},
         {"a face that ends the text", head + "f 1 4 2", tabsAfterKeys(head) + "f\t1 4 2", true},
         {"a key that ends the text", head + "f 1 4 2\nv ", tabsAfterKeys(head) + "f 1 4 2\nv\t",
-         false},
+         true},
         {"a key alone that ends the text", head + "f 1 4 2\nf", tabsAfterKeys(head) + "f 1 4 2\nf",
-         false},
+         true},
         {"many chunks", parts, tabsAfterKeys(parts), true},
     };
     for (const Case& c : cases) {
@@ -834,13 +883,16 @@ TEST_F(LmImportThreadsTest, ObjLinesReadAlikeWhicheverBlankFollowsTheirKey) {
     }
 }
 
-TEST_F(LmImportThreadsTest, ObjVerticesAndNormalsBeyondAFloatAreRefusedNamingTheirLine) {
-    // A vertex or normal that is no finite float refuses the file at its line, after a few
-    // lines and after many chunks, serially and on threads.
+TEST_F(LmImportThreadsTest, ObjVerticesAndNormalsBeyondAFloatAreLeftOutNamingTheirLine) {
+    // A vertex or normal that is no finite float is left out, told at its line, after a few
+    // lines and after many chunks, serially and on threads; the face after it is read.
     const std::string few = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n";
     const std::string many = objParts(11);
-    const std::string vertex = "vertex coordinate is not finite or lies outside the float range";
-    const std::string normal = "normal is not finite or lies outside the float range";
+    const std::string vertex =
+        ": a vertex coordinate is not finite or lies outside the float range: the vertex was "
+        "left out";
+    const std::string normal =
+        ": the normal is not finite or lies outside the float range and was left out";
     struct Case {
         const char* name;
         const char* line;
@@ -854,6 +906,8 @@ TEST_F(LmImportThreadsTest, ObjVerticesAndNormalsBeyondAFloatAreRefusedNamingThe
         {"a normal past the float range", "vn -1e39 0 0\n", normal},
         {"a normal just past the float range", "vn 0 3.5e38 0\n", normal},
     };
+    KvLmObjImportParams params;
+    params.setFeedbackForWarningCallback(keepObjWarning);
     for (const Case& c : cases) {
         for (const std::string* before : {&few, &many}) {
             SCOPED_TRACE(std::string(c.name) + (before == &few ? ", after a few lines" : ", late"));
@@ -861,12 +915,22 @@ TEST_F(LmImportThreadsTest, ObjVerticesAndNormalsBeyondAFloatAreRefusedNamingThe
             const auto line = std::count(before->begin(), before->end(), '\n') + 1;
             const std::string path = tempPath("beyond-float.obj");
             writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+            std::vector<std::pair<std::string, Shell>> serial;
             for (unsigned threads : {kSerial, 1u, 4u}) {
                 SCOPED_TRACE(threads);
+                s_objWarnings.clear();
                 std::string detail;
-                EXPECT_TRUE(importAll(path, KvLmObjImportParams(), threads, &detail).empty());
-                EXPECT_EQ(detail, "OBJ: " + c.what + " at line " + std::to_string(line));
+                const auto read = importAll(path, params, threads, &detail);
+                EXPECT_EQ(detail, "");
+                EXPECT_NE(std::find(s_objWarnings.begin(), s_objWarnings.end(),
+                                    "OBJ: line " + std::to_string(line) + c.what),
+                          s_objWarnings.end());
+                if (threads == kSerial)
+                    serial = read;
+                else
+                    expectSameEntities(read, serial);
             }
+            ASSERT_FALSE(serial.empty());
             std::remove(path.c_str());
         }
     }
@@ -983,9 +1047,18 @@ TEST_F(LmImportThreadsTest, ObjNormalIndicesWrittenAsTheVertexIndexReadAsWritten
         {"texture indices", "f 1/5/1 2/2/2 3//3 4//4\n", {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, ""},
         {"tabs and CR LF", "f 1//1\t2//2 3//3\r\n", {{1, 1}, {2, 2}, {3, 3}}, ""},
         {"the end of the file", "f 1//1 2//2 3//3", {{1, 1}, {2, 2}, {3, 3}}, ""},
-        {"a letter after", "f 1//1x 2//2 3//3\n", {}, "OBJ: bad face index at line 25"},
-        {"a slash after", "f 1//1/ 2//2 3//3\n", {}, "OBJ: bad face index at line 25"},
-        {"out of range", "f 2//2 13//13 3//3\n", {}, "OBJ: face index out of range at line 25"},
+        {"a letter after",
+         "f 1//1x 2//2 3//3\n",
+         {},
+         "OBJ: nothing to draw: bad face index at line 25"},
+        {"a slash after",
+         "f 1//1/ 2//2 3//3\n",
+         {},
+         "OBJ: nothing to draw: bad face index at line 25"},
+        {"out of range",
+         "f 2//2 13//13 3//3\n",
+         {},
+         "OBJ: nothing to draw: face index out of range at line 25"},
     };
     std::string head;
     for (int i = 1; i <= 12; ++i)

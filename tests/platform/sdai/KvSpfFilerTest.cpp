@@ -84,37 +84,59 @@ protected:
 struct IntCase {
     const char* text;
     bool notFirst;
-    int value;
+    bool set;
+    int64_t value;
     const char* error; // prefix of the error message, null when it reads
 };
 
+// EXPRESS sets an INTEGER no bound; a physical file's INTEGER parameter is read as any 64-bit
+// value, "$" as unset (a flag: no value stands for it), and past 64 bits is an error.
 TEST_F(KvSpfReadFilerTest, IntegersTheirFormsAndRefusals) {
     const IntCase cases[] = {
-        {"5", false, 5, nullptr},
-        {"-12", false, -12, nullptr},
-        {"+7", false, 7, nullptr},
-        {"$", false, 2147483647, nullptr},
-        {" /* a comment */\n\t 4", false, 4, nullptr},
-        {",5", true, 5, nullptr},
-        {" , /*x*/ 6", true, 6, nullptr},
-        {"5", true, 0, "expected \",\""},
-        {",5", false, 0, "expected a number"},
-        {"1.5", false, 0, "expected an integer, found a real"},
-        {"'a'", false, 0, "expected a number"},
-        {"2147483648", false, 0,
-         "integer 2147483648 outside the INTEGER range -2147483648 to 2147483647"},
-        {"-2147483649", false, 0, "integer -2147483649 outside the INTEGER range"},
-        {"123456789012345678901234567890", false, 0,
-         "integer 123456789012345678901234567890 outside the INTEGER range"},
-        {"5 6", false, 0, "expected the end of the parameters"},
-        {"/* open", false, 0, "comment without its end"},
+        {"5", false, true, 5, nullptr},
+        {"-12", false, true, -12, nullptr},
+        {"+7", false, true, 7, nullptr},
+        {"-0", false, true, 0, nullptr},
+        {"$", false, false, 0, nullptr},
+        {" /* a comment */\n\t 4", false, true, 4, nullptr},
+        {",5", true, true, 5, nullptr},
+        {" , /*x*/ 6", true, true, 6, nullptr},
+        {"2147483647", false, true, 2147483647, nullptr},
+        {"2147483648", false, true, int64_t(1) << 31, nullptr},
+        {"-2147483649", false, true, -(int64_t(1) << 31) - 1, nullptr},
+        {"1700000000000", false, true, 1700000000000, nullptr}, // a millisecond IfcTimeStamp
+        {"9223372036854775807", false, true, INT64_MAX, nullptr},
+        {"-9223372036854775808", false, true, INT64_MIN, nullptr},
+        {"000000000000000000000000000042", false, true, 42, nullptr},
+        {"5", true, false, 0, "expected \",\""},
+        {",5", false, false, 0, "expected a number"},
+        {"1.5", false, false, 0, "expected an integer, found a real"},
+        {"'a'", false, false, 0, "expected a number"},
+        {"9223372036854775808", false, false, 0,
+         "integer 9223372036854775808 outside the 64-bit INTEGER range"},
+        {"-9223372036854775809", false, false, 0,
+         "integer -9223372036854775809 outside the 64-bit INTEGER range"},
+        {"123456789012345678901234567890", false, false, 0,
+         "integer 123456789012345678901234567890 outside the 64-bit INTEGER range"},
+        {"5 6", false, false, 0, "expected the end of the parameters"},
+        {"/* open", false, false, 0, "comment without its end"},
     };
     for (const IntCase& c : cases) {
-        int value = 0;
+        Integer value(99);
         if (readsAsExpected(c.text, c.error,
-                            [&](KvSpfReadFiler& f) { f.rdInt(value, false, c.notFirst); }))
-            EXPECT_EQ(value, c.value) << c.text;
+                            [&](KvSpfReadFiler& f) { f.rdInteger(value, false, c.notFirst); })) {
+            EXPECT_EQ(value.isSet(), c.set) << c.text;
+            EXPECT_EQ(value.value(), c.value) << c.text;
+        }
     }
+    // The 32-bit reader of INTEGER list members takes every 32-bit value, 2147483647 too.
+    int narrow = 0;
+    EXPECT_EQ(run("2147483647", [&](KvSpfReadFiler& f) { f.rdInt(narrow, false, false); }), "");
+    EXPECT_EQ(narrow, 2147483647);
+    EXPECT_EQ(run("2147483648", [&](KvSpfReadFiler& f) { f.rdInt(narrow, false, false); })
+                  .rfind("integer 2147483648 outside the range -2147483648 to 2147483647", 0),
+              0u);
+    EXPECT_TRUE(sink.warnings.empty()) << "no value is read as unset";
 }
 
 TEST_F(KvSpfReadFilerTest, RealsTheirFormsAndRefusals) {
@@ -189,7 +211,7 @@ TEST_F(KvSpfReadFilerTest, StringsAndTheirEscapes) {
     EXPECT_EQ(run("'\\PB\\x'", [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); }),
               "");
     EXPECT_EQ(value.str(), "x");
-    ASSERT_EQ(sink.warnings.size(), 2u) << "another alphabet is read, with a warning";
+    ASSERT_EQ(sink.warnings.size(), 1u) << "another alphabet is read without a warning";
 }
 
 TEST_F(KvSpfReadFilerTest, LogicalsEnumerationsGuidsBinariesAndDerived) {
@@ -284,19 +306,20 @@ TEST_F(KvSpfReadFilerTest, AChangedValueIsReportedWhereItBegins) {
         std::function<void(KvSpfReadFiler&)> read;
         const char* warning;
     };
-    int n = 0;
+    double real = 1;
+    KvAnsiString text;
     KvDAIObjectId id;
     List<int> list;
     List<KvDAIObjectId> references;
     SetBounded<int, 1, 2> bounded;
     Set<KvDAIObjectId> set;
     const Case cases[] = {
-        {"the unset integer", " /* n */\n 2147483647", "2147483647",
-         [&](KvSpfReadFiler& f) { f.rdInt(n, false, false); },
-         "integer 2147483647 is the unset INTEGER value and reads as unset"},
-        {"the unset integer as a member", "(1,\n 2147483647)", "2147483647",
-         [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, false); },
-         "integer 2147483647 is the unset INTEGER value and reads as unset"},
+        {"a real that underflows", " /* r */\n 1.0E-400", "1.0E-400",
+         [&](KvSpfReadFiler& f) { f.rdDouble(real, false, false); },
+         "real 1.0E-400 underflows the double range: read as the nearest double, 0."},
+        {"a character its code page lacks", " 'a\\PC\\\\S\\%'", "'a",
+         [&](KvSpfReadFiler& f) { f.rdKvAnsiString(text, false, false); },
+         "\\S\\% (0xA5) names no character of ISO 8859-3, read as U+FFFD"},
         {"a value where \"*\" belongs", "*,\n  'a,b'", "'a,b'",
          [&](KvSpfReadFiler& f) { f.rdDerive(false), f.rdDerive(true); },
          "value where \"*\" belongs skipped"},
@@ -313,7 +336,7 @@ TEST_F(KvSpfReadFilerTest, AChangedValueIsReportedWhereItBegins) {
          "SET holds 3 members, more than its upper bound 2"},
         {"duplicate SET members", "\n(#2,#1,\n#2)", "(#2",
          [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, set, false, false); },
-         "duplicate SET members dropped"},
+         "1 duplicate SET member dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,7 +634,7 @@ TEST_F(KvSpfReadFilerTest, SetsKeepEveryMemberAndDropOnlyDuplicates) {
                   [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, refs, 0, 0); }),
               "");
     EXPECT_EQ(refs.getMemberCount(), 2);
-    EXPECT_EQ(sink.warnings, std::vector<std::string>{"duplicate SET members dropped"});
+    EXPECT_EQ(sink.warnings, std::vector<std::string>{"1 duplicate SET member dropped"});
 }
 
 // Writers -------------------------------------------------------------------------------------
@@ -827,6 +850,67 @@ struct WriteSink : KvSpfSink {
     void warn(int64_t, int32_t, const std::string& m) override { messages.push_back(m); }
 };
 
+// \PA\ to \PI\ choose ISO 8859-1 to -9 for the \S\ escapes after them, to the end of the string
+// or the next directive; \S\c is the character c + 0x80 of that part. The code points are those
+// of the published ISO 8859 tables; a code a part leaves empty reads as U+FFFD, a loss.
+TEST(KvSpfText, CodePagesDecodeTheEscapesAfterThem) {
+    struct Case {
+        const char* raw;
+        std::vector<uint32_t> characters;
+        bool lost;
+    } const cases[] = {
+        {"\\S\\D\\S\\_", {0x00C4, 0x00DF}, false},                      // ISO 8859-1 at the start
+        {"\\PA\\\\S\\D", {0x00C4}, false},                              // Ä
+        {"\\PB\\\\S\\!\\S\\1\\S\\H", {0x0104, 0x0105, 0x010C}, false},  // 8859-2: Ą ą Č
+        {"\\PC\\\\S\\!\\S\\&\\S\\]", {0x0126, 0x0124, 0x016C}, false},  // 8859-3: Ħ Ĥ Ŭ
+        {"\\PC\\\\S\\%", {0xFFFD}, true},                               // 8859-3 has no 0xA5
+        {"\\PD\\\\S\\\"\\S\\=\\S\\s", {0x0138, 0x014A, 0x0137}, false}, // 8859-4: ĸ Ŋ ķ
+        {"\\PE\\\\S\\0\\S\\@\\S\\p\\S\\!", {0x0410, 0x0420, 0x2116, 0x0401}, false}, // А Р № Ё
+        {"\\PF\\\\S\\G\\S\\,\\S\\?", {0x0627, 0x060C, 0x061F}, false}, // 8859-6: ا ، ؟
+        {"\\PF\\\\S\\!", {0xFFFD}, true},                              // 8859-6 has no 0xA1
+        {"\\PG\\\\S\\A\\S\\a\\S\\S", {0x0391, 0x03B1, 0x03A3}, false}, // 8859-7: Α α Σ
+        {"\\PG\\\\S\\R", {0xFFFD}, true},                              // 8859-7 has no 0xD2
+        {"\\PH\\\\S\\`\\S\\z\\S\\*", {0x05D0, 0x05EA, 0x00D7}, false}, // 8859-8: א ת ×
+        {"\\PI\\\\S\\P\\S\\]\\S\\~\\S\\D", {0x011E, 0x0130, 0x015F, 0x00C4}, false}, // Ğ İ ş Ä
+        // A directive holds until the next one; \X\ and \X2\ name code points whatever it is.
+        {"\\PE\\\\S\\0\\PA\\\\S\\0", {0x0410, 0x00B0}, false},
+        {"\\PE\\\\X\\C0\\X2\\0420\\X0\\", {0x00C0, 0x0420}, false},
+        {"\\PG\\a", {'a'}, false},
+    };
+    for (const Case& c : cases) {
+        std::string out, message, warning;
+        bool lost = false;
+        ASSERT_TRUE(KvSpfText::decodeString(c.raw, out, message, warning, lost)) << c.raw;
+        EXPECT_EQ(lost, c.lost) << c.raw;
+        EXPECT_EQ(!warning.empty(), c.lost) << c.raw << ": " << warning;
+        std::string expected;
+        for (const uint32_t cp : c.characters) {
+            if (cp < 0x80) {
+                expected += char(cp);
+            } else if (cp < 0x800) {
+                expected += char(0xC0 | (cp >> 6));
+                expected += char(0x80 | (cp & 0x3F));
+            } else {
+                expected += char(0xE0 | (cp >> 12));
+                expected += char(0x80 | ((cp >> 6) & 0x3F));
+                expected += char(0x80 | (cp & 0x3F));
+            }
+        }
+        EXPECT_EQ(out, expected) << c.raw;
+        // Written back as the characters (\X2\ beyond U+00FF), which read again the same.
+        std::string written;
+        KvSpfText::appendString(written, out);
+        std::string again, m2, w2;
+        ASSERT_TRUE(KvSpfText::decodeString(std::string_view(written).substr(1, written.size() - 2),
+                                            again, m2, w2));
+        EXPECT_EQ(again, out) << written;
+        EXPECT_EQ(written.find("\\P"), std::string::npos) << written;
+    }
+    std::string out, message, warning;
+    EXPECT_FALSE(KvSpfText::decodeString("\\PJ\\x", out, message, warning));
+    EXPECT_EQ(message, "bad escape \\PJ\\");
+}
+
 TEST(KvSpfWriteFiler, UnsetValuesAndValuesWithoutAForm) {
     std::string out;
     WriteSink sink;
@@ -834,6 +918,9 @@ TEST(KvSpfWriteFiler, UnsetValuesAndValuesWithoutAForm) {
     Logical unknown(Logical::kUnknown), unset(Logical::kUnset), odd(7);
     w.wrInt(2147483647, false, false);
     w.wrInt(-5, false, true);
+    w.wrInteger(Integer(), true, true);
+    w.wrInteger(Integer(2147483647), false, true);
+    w.wrInteger(Integer(INT64_MIN), false, true);
     w.wrDouble(std::nan(""), true, true);
     w.wrDouble(INFINITY, false, true);
     w.wrBoolean(Boolean(Boolean::kTrue), false, true);
@@ -848,7 +935,9 @@ TEST(KvSpfWriteFiler, UnsetValuesAndValuesWithoutAForm) {
     w.wrBinary(KvAnsiString("0A1"), false, true);
     w.wrReference(KvDAIObjectId(), true);
     w.wrDerive(true);
-    EXPECT_EQ(out, "$,-5,$,$,.T.,$,.U.,$,$,$,$,.ELEMENT.,$,\"0A1\",$,*");
+    // No INTEGER value stands for unset: only the flag writes "$".
+    EXPECT_EQ(out, "2147483647,-5,$,2147483647,-9223372036854775808,$,$,.T.,$,.U.,$,$,$,$,"
+                   ".ELEMENT.,$,\"0A1\",$,*");
     EXPECT_EQ(sink.messages.size(), 3u) << "infinity, BOOLEAN 5 and LOGICAL 7";
 }
 

@@ -67,7 +67,7 @@ class LateBoundTest(ModelSchemaTest):
                   (write.split("<")[1].rstrip(">") if write.startswith("&writeValue") else "")] += 1
         self.assertEqual(kinds, {"writeEnum": 349, "writeValuedouble": 311, "writeValueKvAnsiString": 290,
                                  "writeValueKvDAIObjectId": 243, "writeAggregate": 173, "writeSelect": 96,
-                                 "writeBoolean": 39, "writeValuestd::int32_t": 27, "writeLogical": 14,
+                                 "writeBoolean": 39, "writeInteger": 27, "writeLogical": 14,
                                  "writeNested": 11, "writeGuid": 1})
 
     def test_value_forms_of_the_special_rows(self):

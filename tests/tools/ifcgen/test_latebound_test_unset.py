@@ -125,8 +125,9 @@ class LateBoundTestUnsetTest(ModelSchemaTest):
                         in self.text)
         self.assertTrue("void IfcRepresentationItem::unsetAttr(KvIfc::KvIfcAttribute) {}" in self.text)
         enum = "KvIfc4x2::IfcActionRequestTypeEnum"
-        self.assertTrue(f"{{830, offsetof(IfcActionRequest, m_PredefinedType), &readCopy<{enum}>, &writeEnum<{enum}>, "
-                        f"&testMember<{enum}>, &unsetMember<{enum}>}}" in self.text)
+        self.assertTrue(f"{{830, 'p', offsetof(IfcActionRequest, m_PredefinedType), \"predefinedtype\", "
+                        f"&readCopy<{enum}>, &writeEnum<{enum}>, &testMember<{enum}>, &unsetMember<{enum}>}}"
+                        in self.text)
 
 
 if __name__ == "__main__":

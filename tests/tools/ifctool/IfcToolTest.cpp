@@ -234,11 +234,74 @@ TEST_F(IfcToolFiles, CheckNamesEachProblemInFileOrder) {
     const Result fine = run({"check", fixture});
     EXPECT_EQ(fine.code, 0);
     EXPECT_EQ(lines(fine.out)[0],
-              "warning #18 line 23 col 20 attr 1: duplicate SET members dropped");
+              "warning #18 line 23 col 20 attr 1: 1 duplicate SET member dropped");
+}
+
+// What check finds beyond what a read needs, each rule in a record of its own, with the truth
+// of the IFC4X2 schema text: IfcGloballyUniqueId is STRING(22) FIXED, IfcLabel and
+// IfcIdentifier STRING(255), IfcText STRING; IfcRoot's GlobalId is UNIQUE. Widths count
+// characters, not bytes. A record an unknown entity leaves out is named where it is referred
+// to. Everything in file order, the unknown entity among the rest.
+TEST_F(IfcToolFiles, CheckFindsWidthsRepeatedIdsAndLeftOutRecordsInFileOrder) {
+    const std::string head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                             "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                             "ENDSEC;\nDATA;\n";
+    const std::string id = "2O2Fr$t4X7Zf8NOew3FLOH"; // 22 characters
+    const std::string e255(255, 'e');
+    std::string accents; // 255 characters of two bytes each
+    for (int i = 0; i < 255; ++i)
+        accents += "\\X\\E9";
+    // From line 8 on, one rule a line.
+    const std::vector<std::string> rows = {
+        "#1=IFCWALL('abc',$,$,$,$,$,$,$,$);",
+        "#2=IFCWALL('" + id + "',$,'" + e255 + "',$,$,$,$,$,$);", // fits
+        "#3=IFCWALL('1O2Fr$t4X7Zf8NOew3FLOH',$,'" + e255 + "e',$,$,$,$,$,$);",
+        "#4=IFCWALL('" + id + "',$,$,'" + e255 + e255 + "',$,$,$,$,$);", // #2's id, IfcText
+        "#5=IFCPROPERTYSINGLEVALUE('" + accents + "',$,IFCLABEL('" + e255 + "e'),$);",
+        "#6=IFCRELCONTAINEDINSPATIALSTRUCTURE('3O2Fr$t4X7Zf8NOew3FLOH',$,$,$,(#9),#8);",
+        "#9=IFCALIGNMENTSEGMENT($);", // an IFC4X3 entity
+        "#8=IFCBUILDINGSTOREY('4O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$,$);",
+        "#7=IFCPERSON($,$,$,('" + e255 + "e'),$,$,$,$);",
+    };
+    std::string records;
+    for (const std::string& row : rows)
+        records += row + "\n";
+    spill(dir + "/rules.ifc", head + records + "ENDSEC;\nEND-ISO-10303-21;\n");
+    const Result r = run({"check", dir + "/rules.ifc"});
+    EXPECT_EQ(r.code, 1);
+    const std::vector<std::string> got = lines(r.out);
+    const std::vector<std::string> problems(got.begin(),
+                                            got.begin() + std::min<size_t>(got.size(), 8));
+    EXPECT_EQ(
+        problems,
+        (std::vector<std::string>{
+            "warning #1 line 8 col 12 attr 1: attribute GlobalId has 3 characters, not the "
+            "22 of IfcGloballyUniqueId, STRING(22) FIXED",
+            "warning #3 line 10 col 39 attr 3: attribute Name has 256 characters, more than "
+            "the 255 of IfcLabel, STRING(255)",
+            "warning #4 line 11 col 12 attr 1: attribute GlobalId repeats the value of #2 ('" + id +
+                "'): a UNIQUE rule wants each value once",
+            "warning #5 line 12 col 1316 attr 3: attribute NominalValue IFCLABEL has 256 "
+            "characters, more than the 255 of IfcLabel, STRING(255)",
+            "warning #6 line 13 col 70 attr 5: refers to #9, left out: unknown entity "
+            "IFCALIGNMENTSEGMENT (1 bound warning follows from it)",
+            "error #9 line 14 col 4 attr 0: unknown entity IFCALIGNMENTSEGMENT",
+            "warning #7 line 16 col 21 attr 4: attribute MiddleNames member 1 has 256 "
+            "characters, more than the 255 of IfcLabel, STRING(255)",
+            "instances 8"}))
+        << r.out;
+    // A read that does not check (stats, copy) says nothing of widths and repeated ids.
+    const Result stats = run({"stats", dir + "/rules.ifc"});
+    EXPECT_EQ(stats.out.find("characters"), std::string::npos) << stats.out;
+    EXPECT_EQ(stats.out.find("UNIQUE"), std::string::npos) << stats.out;
+    // --help says what check leaves out.
+    EXPECT_NE(run({"--help"}).out.find("WHERE rules and other global rules are not checked"),
+              std::string::npos);
 }
 
 TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {
-    ASSERT_EQ(run({"copy", fixture, dir + "/b.ifc"}).code, 0);
+    // The fixture names a SET member twice in three records: the read keeps it once, a loss.
+    ASSERT_EQ(run({"copy", fixture, dir + "/b.ifc"}).code, 2);
     ASSERT_EQ(run({"copy", dir + "/b.ifc", dir + "/c.ifc"}).code, 0);
     EXPECT_EQ(slurp(dir + "/b.ifc"), slurp(dir + "/c.ifc"));
     EXPECT_FALSE(slurp(dir + "/b.ifc").empty());
@@ -275,6 +338,24 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
                                   tail);
     const std::string joined = std::string(KESTREL_TEST_DATA_DIR) + "/spf/rules/fail-end.ifc";
     const std::string out = dir + "/out.ifc";
+    // The fixture without its three duplicate SET members: a file that copies exactly.
+    const std::string exact = dir + "/exact.ifc";
+    ASSERT_EQ(run({"copy", fixture, exact}).code, 2);
+    // Each change a read makes is a loss of the copy, one file a change.
+    const std::string wide = "#1=IFCDIMENSIONALEXPONENTS(2147483647,2147483648,-2147483649,"
+                             "9223372036854775807,-9223372036854775808,0,0);\n"
+                             "#2=IFCPROPERTYSINGLEVALUE('t',$,IFCTIMESTAMP(1700000000000),$);\n"
+                             "#3=IFCPROPERTYSINGLEVALUE('i',$,IFCINTEGER(2147483648),$);\n";
+    spill(dir + "/wide.ifc", head + wide + tail);
+    spill(dir + "/twice.ifc", head +
+                                  std::string("#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+                                              "#2=IFCUNITASSIGNMENT((#1,#1));\n") +
+                                  tail);
+    spill(dir + "/page.ifc",
+          head + std::string("#1=IFCPERSON($,'\\PE\\\\S\\@',$,$,$,$,$,$);\n") + tail);
+    spill(dir + "/nochar.ifc",
+          head + std::string("#1=IFCPERSON($,'\\PC\\\\S\\%',$,$,$,$,$,$);\n") + tail);
+    spill(dir + "/tiny.ifc", head + std::string("#1=IFCCARTESIANPOINT((1.0E-400,0.));\n") + tail);
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -285,11 +366,47 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
     };
     const Case cases[] = {
         {"an exact copy",
-         {"copy", fixture, out},
+         {"copy", exact, out},
          0,
          {},
          "ifctool: wrote " + out + ": 131 instances, nothing lost",
          "#33=IFCSITE("},
+        {"integers beyond 32 bits, copied exactly",
+         {"copy", dir + "/wide.ifc", out},
+         0,
+         {},
+         "ifctool: wrote " + out + ": 3 instances, nothing lost",
+         wide.c_str()},
+        {"a duplicate SET member dropped",
+         {"copy", dir + "/twice.ifc", out},
+         2,
+         {"warning #2 line 9 col 22 attr 1: 1 duplicate SET member dropped"},
+         "ifctool: wrote " + out +
+             " with losses: 2 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#2=IFCUNITASSIGNMENT((#1));"},
+        {"a character of ISO 8859-5, kept",
+         {"copy", dir + "/page.ifc", out},
+         0,
+         {},
+         "ifctool: wrote " + out + ": 1 instances, nothing lost",
+         "#1=IFCPERSON($,'\\X2\\0420\\X0\\',$,$,$,$,$,$);"},
+        {"a code that names no character of its part",
+         {"copy", dir + "/nochar.ifc", out},
+         2,
+         {"warning #1 line 8 col 16 attr 2: \\S\\% (0xA5) names no character of ISO 8859-3"},
+         "ifctool: wrote " + out +
+             " with losses: 1 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#1=IFCPERSON($,'\\X2\\FFFD\\X0\\',$,$,$,$,$,$);"},
+        {"a real that underflows",
+         {"copy", dir + "/tiny.ifc", out},
+         2,
+         {"warning #1 line 8 col 23 attr 1: real 1.0E-400 underflows the double range"},
+         "ifctool: wrote " + out +
+             " with losses: 1 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#1=IFCCARTESIANPOINT((0.,0.));"},
         {"an enumeration item IFC4X2 does not have",
          {"copy", dir + "/item.ifc", out},
          2,
@@ -325,7 +442,7 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
          "ifctool: 1 errors in " + dir + "/point.ifc: " + out + " not written",
          nullptr},
         {"put of an exact file",
-         {"put", fixture, out, "42", "name", "'Renamed'"},
+         {"put", exact, out, "42", "name", "'Renamed'"},
          0,
          {},
          "ifctool: wrote " + out + ": 131 instances, nothing lost",

@@ -75,6 +75,8 @@ TEST(LmToolTest, TheDemonstrationSceneRendersToPngAndExportsToPdf) {
     EXPECT_EQ(be32(16), 64u) << "width";
     EXPECT_EQ(be32(20), 48u) << "height";
 
+    ASSERT_EQ(LmTool::run({"pdf", lsf, pdf, "--mode", "6"}, out.file(), err.file()), 0)
+        << err.text();
     ASSERT_EQ(LmTool::run({"pdf", lsf, pdf}, out.file(), err.file()), 0) << err.text();
     const std::vector<uint8_t> document = readFile(pdf);
     ASSERT_GE(document.size(), 5u);
@@ -101,6 +103,9 @@ TEST(LmToolTest, BadCommandLinesAnswer2AndSayWhy) {
         {"mode out of range", {"render", "a.lsf", "a.png", "--mode", "7"}, "bad render mode 7"},
         {"mode not a number", {"render", "a.lsf", "a.png", "--mode", "x"}, "bad render mode"},
         {"unknown option", {"render", "a.lsf", "a.png", "--colour"}, "usage:"},
+        {"pdf mode out of range", {"pdf", "a.lsf", "a.pdf", "--mode", "9"}, "bad render mode 9"},
+        {"pdf option unknown", {"pdf", "a.lsf", "a.pdf", "--size", "10x10"}, "usage:"},
+        {"a separator without its character", {"info", "a.xyz", "--separator"}, "--separator C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +188,57 @@ TEST(LmToolTest, WarningsOfAnImportArePrintedAndAFileWithoutAPointFails) {
 } // namespace
 
 namespace {
+
+TEST(LmToolTest, AnXyzFileIsReadWithTheSeparatorTheImportFormPicksOrTheOneGiven) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        int code;
+        const char* out; // a piece of the output
+    };
+    const Case cases[] = {
+        {"blanks", "1 2 3\n4\t5  6\n", {}, 0, "    last: (4, 5, 6)"},
+        {"commas", "1,2,3\n4,5,6\n", {}, 0, "    last: (4, 5, 6)"},
+        {"commas and blanks", "1, 2, 3\n4, 5, 6\n", {}, 0, "    last: (4, 5, 6)"},
+        {"semicolons with colours",
+         "# x;y;z;r;g;b\n1;2;3;255;0;0\n4;5;6;0;0;255\n",
+         {},
+         0,
+         "    first: (1, 2, 3) colour 255 0 0\n    last: (4, 5, 6) colour 0 0 255"},
+        {"commas after a byte-order mark",
+         "\xEF\xBB\xBF"
+         "1,2,3\n4,5,6\n",
+         {},
+         0,
+         "    first: (1, 2, 3)"},
+        {"a separator given", "1;2;3\n4;5;6\n", {"--separator", ";"}, 0, "    last: (4, 5, 6)"},
+        {"a separator given that the file does not use",
+         "1;2;3\n4;5;6\n",
+         {"--separator", ","},
+         1,
+         ""},
+    };
+    kvLmInitialize();
+    const std::string path = tempPath("separated.xyz");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        std::vector<std::string> args = {"info", path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CapturedStream out, err;
+        EXPECT_EQ(LmTool::run(args, out.file(), err.file()), c.code) << err.text();
+        EXPECT_TRUE(contains(out.text(), c.out)) << out.text();
+        if (c.code == 0)
+            EXPECT_TRUE(contains(out.text(), "points: 2\n")) << out.text();
+    }
+    // The option may stand anywhere after the command.
+    CapturedStream out, err;
+    EXPECT_EQ(LmTool::run({"info", "--separator", ";", path}, out.file(), err.file()), 0)
+        << err.text();
+    std::remove(path.c_str());
+    kvLmUninitialize();
+}
 
 TEST(LmToolTest, TreePrintsTheImportTreeAndItsSceneStream) {
     kvLmInitialize();

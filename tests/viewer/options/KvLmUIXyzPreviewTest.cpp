@@ -6,6 +6,7 @@
 #include <ViewerShellBase/KvLmUIHelpers.h>
 
 #include <LM_Orrery/KvLmImportParams.h>
+#include <LM_Orrery/KvLmXyzColumns.h>
 
 #include <QBuffer>
 #include <QComboBox>
@@ -145,6 +146,21 @@ TEST_F(XyzPreviewTest, ProposesSeparatorAndRoles) {
          {"X", "Y", "Z", "Red", "Green", "Blue"},
          true,
          3},
+        // Lines the import passes over are no data lines here either.
+        {"comment lines of #",
+         "# x, y, z\n  # scanner 7\n" + lines("1.5,2.5,3.5", 3),
+         0,
+         ',',
+         {"X", "Y", "Z"},
+         true,
+         3},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF" + lines("1.5;2.5;3.5", 3),
+         0,
+         ';',
+         {"X", "Y", "Z"},
+         true,
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +173,33 @@ TEST_F(XyzPreviewTest, ProposesSeparatorAndRoles) {
         EXPECT_TRUE(form->windowTitle().startsWith("XYZ import parameters (approx. number of "
                                                    "points = "))
             << form->windowTitle().toStdString();
+    }
+}
+
+TEST_F(XyzPreviewTest, TheToolsPickTheSeparatorTheFormPicks) {
+    // One detector: lmtool's (the toolkit's, by the platform's number rule) and the form's.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"blanks", lines("1.5 2.5 3.5", 3)},
+        {"tabs", lines("1.5\t2.5\t3.5\t7", 3)},
+        {"commas", lines("1.5,2.5,3.5", 3)},
+        {"commas and blanks", lines("1.5, 2.5, 3.5", 3)},
+        {"semicolons", lines("1;2;3;200;100;50", 3)},
+        {"a title first", "x,y,z\n" + lines("1,2,3", 3)},
+        {"comments and a byte-order mark", "\xEF\xBB\xBF# scan\n" + lines("1;2;3", 3)},
+        {"two columns of each", lines("1,2;3 4", 3)},
+        {"no numbers", lines("a b c", 3)},
+        {"nothing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(m_files, QString::fromLatin1(c.name), c.bytes);
+        auto form = open(path);
+        EXPECT_EQ(form->currentSeparator(),
+                  QChar(QLatin1Char(KvLmXyzColumns::detectSeparator(toKvString(path)))));
     }
 }
 

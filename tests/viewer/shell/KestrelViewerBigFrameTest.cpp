@@ -15,9 +15,11 @@
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <vector>
@@ -141,6 +143,44 @@ TEST_F(ShellFixture, ACameraMoveOfABigModelGoesToItsEndAtOnceUnlessAtAFixedFrame
             EXPECT_LE(dev->getCounters().m_updates, updates + 2) << "no frame per step";
         }
     }
+}
+
+// The automatic rotation of a big model moves as fast as its frames are drawn: each step waits
+// for the frame of the last one (none is replaced by the next step), and the event loop turns
+// while each frame is drawn.
+TEST_F(ShellFixture, TheRotationOfABigModelStepsAsItsFramesEndAndTheEventLoopTurns) {
+    KvLmUIBaseView* view = openAndWait(writeLargeStl(1500000));
+    ASSERT_NE(view, nullptr);
+    const KvLmGsDeviceId device = view->deviceId();
+    KvLmGsImage first;
+    ASSERT_TRUE(KvLmGsRenderer::getLastFrame(device, first));
+    ASSERT_TRUE(KvLmGsRenderer::drawsOnFrameThread(device));
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start();
+    const int64_t dropped = KvLmGsRenderer::droppedFrames(device);
+    view->runNavigationAction(7);
+    KvLmViewCamera last = view->openActiveView()->getCamera();
+    int steps = 0, quietSteps = 0, ticksAtStep = ticks;
+    QElapsedTimer clock;
+    clock.start();
+    while (steps < 4 && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const KvLmViewCamera now = view->openActiveView()->getCamera();
+        if (now == last)
+            continue;
+        ++steps;
+        quietSteps += ticks == ticksAtStep; // no turn of the event loop since the last step
+        ticksAtStep = ticks;
+        last = now;
+    }
+    view->runNavigationAction(7);
+    EXPECT_GE(steps, 4) << "the camera turns";
+    EXPECT_EQ(quietSteps, 0) << "the event loop turned between steps";
+    EXPECT_LE(KvLmGsRenderer::droppedFrames(device), dropped + 1)
+        << "a step waits for its frame instead of replacing it";
 }
 
 // A model of many small parts (an OBJ of one triangle per group) costs little to draw by its

@@ -137,18 +137,35 @@ TEST_F(ShellFixture, ATextFileNamedStlIsRefusedWithoutATabOrARecentRow) {
 }
 
 TEST_F(ShellFixture, AnImportWithNothingToShowSaysSoInsteadOfAnEmptyTab) {
-    // A solid without facets reads without error.
-    const QString path = m_tmp.path() + QStringLiteral("/nothing.stl");
-    ASSERT_TRUE(writeText(path, "solid nothing\nendsolid nothing\n"));
-    const size_t before = databaseCount();
-    window().openFilePath(path);
-    ASSERT_TRUE(waitIdle());
-    ASSERT_EQ(m_prompts->messages.size(), 1u) << messageTexts().join('\n').toStdString();
-    EXPECT_EQ(m_prompts->messages[0].text,
-              QStringLiteral("Error: The file \"%1\" was read, but it holds no geometry to show.")
-                  .arg(path));
-    EXPECT_EQ(window().fileTabs()->count(), 0);
-    EXPECT_EQ(databaseCount(), before);
+    // A solid without facets, an OBJ of groups only: the importers refuse what holds nothing
+    // to draw, saying so.
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"nothing.stl", "solid nothing\nendsolid nothing\n",
+         "Invalid geometry data: STL: the file holds no triangles: nothing to draw"},
+        {"nothing.obj", "g one\ng two\n",
+         "Invalid geometry data: OBJ: the file holds no faces, lines or points: nothing to draw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_tmp.path() + QStringLiteral("/") + QString::fromLatin1(c.name);
+        ASSERT_TRUE(writeText(path, c.text));
+        const size_t before = databaseCount();
+        m_prompts->messages.clear();
+        window().openFilePath(path);
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(m_prompts->messages.size(), 1u) << messageTexts().join('\n').toStdString();
+        EXPECT_EQ(m_prompts->messages[0].text,
+                  QStringLiteral("Error: Importing of file \"%1\" was failed due to following "
+                                 "error: %2")
+                      .arg(path, QString::fromLatin1(c.says)));
+        EXPECT_EQ(window().fileTabs()->count(), 0);
+        EXPECT_EQ(databaseCount(), before);
+    }
 }
 
 TEST_F(ShellFixture, UnknownTypesGetOneMessageFromTheCommandLineAsFromADrop) {

@@ -265,7 +265,7 @@ def _member_kinds(s):
     yield "unset values", {k: unset[k] for k in ("IfcActorRole.Role", "IfcActionRequest.PredefinedType",
                                                  "IfcActor.TheActor", "IfcStairFlight.NumberOfRisers")}, \
         {"IfcActorRole.Role": "23", "IfcActionRequest.PredefinedType": "7", "IfcActor.TheActor": "3",
-         "IfcStairFlight.NumberOfRisers": "2147483647"}
+         "IfcStairFlight.NumberOfRisers": "KvDAI::Integer()"}
 
 
 @check("field transfer: 1569 per-attribute calls per direction, by filer operation")
@@ -729,7 +729,7 @@ def _latebound(s):
     yield "write kinds by name", dict(kinds), \
         {"&writeEnum": 349, "&writeValuedouble>": 311, "&writeValueKvAnsiString>": 290,
          "&writeValueKvDAIObjectId>": 243, "&writeAggregate": 173, "&writeSelect": 96, "&writeBoolean": 39,
-         "&writeValuestd::int32_t>": 27, "&writeLogical": 14, "&writeNested": 11, "&writeGuid": 1}
+         "&writeInteger": 27, "&writeLogical": 14, "&writeNested": 11, "&writeGuid": 1}
     ranges = L.latebound_ranges(s)
     yield "classes per unit", [len(r) for r in ranges], [195, 226, 196, 199]
     yield "operations per unit", [sum(e.has_own_access for e in r) for r in ranges], [174, 181, 175, 171]

@@ -30,7 +30,7 @@ _MEMBER = {
     "string": ("KvAnsiString", "kUnsetString"),
     "binary": ("KvAnsiString", "kUnsetString"),
     "globalid": ("KvIfcGUID", "KvIfcGUID()"),
-    "integer": ("int", "2147483647"),
+    "integer": ("KvDAI::Integer", "KvDAI::Integer()"),
     "real": ("double", "kUnsetReal"),
     "number": ("double", "kUnsetReal"),
     "boolean": ("KvDAI::Boolean", "2"),

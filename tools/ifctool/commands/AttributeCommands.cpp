@@ -85,7 +85,7 @@ bool parseValue(const std::string& text, const KvRxValue& like, bool binary, con
     }
     if (is<double>(like))
         return parseReal(text, value, message);
-    if (is<int32_t>(like))
+    if (is<int32_t>(like) || is<int64_t>(like))
         return parseInteger(text, value, message);
     if (is<Boolean>(like) || is<Logical>(like))
         return parseTruth(text, is<Logical>(like), value, message);

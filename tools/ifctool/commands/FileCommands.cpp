@@ -109,12 +109,12 @@ void printCounts(const KvSpfReadResult& result, const Model& model) {
 // Reads the one file a command line of `command` names; false (the usage reported) for any
 // other command line.
 bool readOneFile(const std::vector<std::string>& arguments, const char* command, Session& session,
-                 KvSmartPtr<Model>& model, KvSpfReadResult& result) {
+                 KvSmartPtr<Model>& model, KvSpfReadResult& result, bool check = false) {
     if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
         Session::error(std::string("usage: ifctool ") + command + " FILE");
         return false;
     }
-    session.readFile(arguments[0], model, result);
+    session.readFile(arguments[0], model, result, check);
     return true;
 }
 
@@ -138,7 +138,7 @@ int ifctoolStats(const std::vector<std::string>& arguments, Session& session) {
 int ifctoolCheck(const std::vector<std::string>& arguments, Session& session) {
     KvSmartPtr<Model> model;
     KvSpfReadResult result;
-    if (!readOneFile(arguments, "check", session, model, result))
+    if (!readOneFile(arguments, "check", session, model, result, true))
         return kUsage;
     for (const KvSpfProblem& p : result.problems)
         std::printf("%s\n", Session::problemText(p).c_str());

@@ -94,11 +94,17 @@ inline bool parseReal(const std::string& text, KvRxValue& value, std::string& me
     return true;
 }
 
-// An INTEGER (INT_MAX when unset).
+// An INTEGER of 64 bits (the empty value when unset, which unsets the attribute).
 inline bool parseInteger(const std::string& text, KvRxValue& value, std::string& message) {
-    int32_t integer = INT_MAX;
-    if (text != "$" && !parseId(text, integer)) {
-        message = "not an INTEGER: " + text;
+    if (text == "$") {
+        value = KvRxValue();
+        return true;
+    }
+    int64_t integer = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), integer);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+        message = ec == std::errc::result_out_of_range ? "INTEGER outside 64 bits: " + text
+                                                       : "not an INTEGER: " + text;
         return false;
     }
     value = KvRxValue(integer);

@@ -93,8 +93,13 @@ inline bool appendParameter(std::string& out, const KvRxValue& value, bool binar
             return false;
         return true;
     }
+    // An INTEGER attribute's read gives 2147483647 when unset, a set 2147483647 as 64 bits.
     if (const int32_t* integer = value.getPtr<int32_t>()) {
         out += *integer == INT_MAX ? std::string("$") : std::to_string(*integer);
+        return true;
+    }
+    if (const int64_t* integer = value.getPtr<int64_t>()) {
+        out += std::to_string(*integer);
         return true;
     }
     static const char* const kTruth[] = {".F.", ".T.", ".U."};

@@ -191,8 +191,19 @@ bool parseValue(const std::string& text, const KvRxValueType& type, const Model&
     }
     if (is(KvRxValueType::Desc<double>::value()))
         return parseReal(text, value, message);
-    if (is(KvRxValueType::Desc<int32_t>::value()))
-        return parseInteger(text, value, message);
+    if (is(KvRxValueType::Desc<int32_t>::value())) {
+        // A property's INTEGER is 32 bits, set through the attribute's setter: every value is
+        // a value there, so "$" has no form (`unset` unsets the attribute).
+        int32_t integer = 0;
+        if (text == "$" || !parseId(text, integer)) {
+            message = text == "$" ? "an INTEGER property takes a value; unset the attribute "
+                                    "with: unset IN OUT N ATTR"
+                                  : "not a 32-bit INTEGER: " + text;
+            return false;
+        }
+        value = KvRxValue(integer);
+        return true;
+    }
     const bool logical = is(KvRxValueType::Desc<Logical>::value());
     if (logical || is(KvRxValueType::Desc<Boolean>::value()))
         return parseTruth(text, logical, value, message);

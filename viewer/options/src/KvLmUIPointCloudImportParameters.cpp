@@ -8,6 +8,7 @@
 #include <ViewerShellBase/KvViewerSettings.h>
 
 #include <LM_Orrery/KvLmImportParams.h>
+#include <LM_Orrery/KvLmXyzColumns.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -27,75 +29,33 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 namespace {
-constexpr int kShownLines = 20;
-constexpr int kScannedLines = 200;
-constexpr int kColumns = 7;
+constexpr int kShownLines = KvLmXyzColumns::kShownLines;
+constexpr int kColumns = KvLmXyzColumns::kColumns;
 constexpr int kMinColumnWidth = 100;
-constexpr qint64 kLineKeep = 64 * 1024;
-constexpr qint64 kScanLimit = 64ll * 1024 * 1024;
 
 using Table = KvLmUIFormTable;
 
-// Reads lines of a device in 1 MiB blocks, keeping at most kLineKeep bytes of each and
-// reading kScanLimit in all.
-class BoundedLines {
-public:
-    explicit BoundedLines(QIODevice& device)
-        : m_device(device)
-        , m_block(1 << 20, Qt::Uninitialized) {}
-    // False at the end or past the limit. `length` counts the whole line without its end.
-    bool next(QByteArray& kept, qint64& length) {
-        kept.clear();
-        length = 0;
-        bool any = false;
-        while (true) {
-            if (m_pos == m_size && !refill())
-                break;
-            any = true;
-            const char* start = m_block.constData() + m_pos;
-            const char* end =
-                static_cast<const char*>(std::memchr(start, '\n', size_t(m_size - m_pos)));
-            const qint64 body = end ? end - start : m_size - m_pos;
-            length += body;
-            if (kept.size() < kLineKeep)
-                kept.append(start, int(std::min<qint64>(body, kLineKeep - kept.size())));
-            m_pos += body + (end ? 1 : 0);
-            if (end)
-                break;
-        }
-        if (kept.endsWith('\r'))
-            kept.chop(1), --length;
-        return any;
-    }
+static_assert(int(KvXyzColumn::Assigned) == KvLmXyzColumns::kAssigned &&
+              int(KvXyzColumn::Numeric) == KvLmXyzColumns::kNumericColumn &&
+              int(KvXyzColumn::kBlue) == KvLmXyzColumns::kBlue &&
+              int(KvXyzPreviewScan::kByte) == KvLmXyzColumns::kByte);
 
-private:
-    bool refill() {
-        if (m_read >= kScanLimit)
-            return false;
-        const qint64 n =
-            m_device.read(m_block.data(), std::min<qint64>(m_block.size(), kScanLimit - m_read));
-        if (n <= 0)
-            return false;
-        m_read += n;
-        m_pos = 0;
-        m_size = n;
-        return true;
-    }
-
-    QIODevice& m_device;
-    QByteArray m_block;
-    qint64 m_pos = 0;
-    qint64 m_size = 0;
-    qint64 m_read = 0;
-};
+std::vector<int32_t> toStd(const QVector<int32_t>& v) {
+    return std::vector<int32_t>(v.begin(), v.end());
+}
 } // namespace
 
+// The scan and the roles are the toolkit's (KvLmXyzColumns, which the command-line tools use
+// too), with the numbers of the form's locale.
 QStringList KvXyzPreviewScan::split(const QString& line, QChar separator) {
-    return line.simplified().split(separator, Qt::SkipEmptyParts);
+    QStringList out;
+    for (const std::string& f :
+         KvLmXyzColumns::split(line.toUtf8().toStdString(), char(separator.toLatin1())))
+        out << QString::fromStdString(f);
+    return out;
 }
 
 int64_t KvXyzPreviewScan::estimate() const {
@@ -111,131 +71,44 @@ KvXyzPreviewScan KvXyzPreviewScan::scan(QIODevice& device, QChar separator, bool
     s.opened = device.isOpen() && device.isReadable();
     if (!s.opened)
         return s;
-    s.fileSize = device.size();
-    BoundedLines lines(device);
-    QByteArray raw;
-    qint64 length = 0;
-    bool headerTaken = false;
-    for (int skipped = 0; skipped < skipLines && lines.next(raw, length);) {
-        if (raw.isEmpty() && length == 0)
-            continue;
-        if (!headerTaken) {
-            s.header = QString::fromUtf8(raw);
-            headerTaken = true;
-        }
-        ++skipped;
-    }
     const QLocale locale(decimalComma ? QLocale::French : QLocale::English);
-    const QChar decimal = decimalComma ? QLatin1Char(',') : QLatin1Char('.');
-    while (s.dataLines < kScannedLines && lines.next(raw, length)) {
-        if ((raw.isEmpty() && length == 0) || raw.startsWith("//"))
-            continue;
-        const int64_t d = s.dataLines++;
-        if (d < kShownLines) {
-            const QStringList all = split(QString::fromUtf8(raw), separator);
-            const int n = std::min<int>(all.size(), kColumns);
-            const bool wider = n > s.width;
-            if (wider) {
-                s.marks.resize(n);
-                for (int j = s.width; j < n; ++j)
-                    s.marks[j] = kNumeric | kInteger | kByte;
-                s.width = n;
-            }
-            QStringList fields = all.mid(0, n);
-            QVector<bool> bad(n, false);
-            for (int j = 0; j < n; ++j) {
-                bool ok = false;
-                const double v = locale.toDouble(fields[j], &ok);
-                if (!ok) {
-                    s.marks[j] = 0;
-                    bad[j] = true;
-                    continue;
-                }
-                if (wider || (d == 1 && !(s.marks[j] & kNumeric)))
-                    s.marks[j] = kNumeric | kInteger | kByte;
-                if (fields[j].contains(decimal))
-                    s.marks[j] &= uint8_t(~kInteger);
-                if (!(s.marks[j] & kInteger) || v < 0 || v > 255)
-                    s.marks[j] &= uint8_t(~kByte);
-            }
-            s.rows.push_back(fields);
-            s.bad.push_back(bad);
+    const KvLmXyzColumns::Scan scan = KvLmXyzColumns::scan(
+        [&](char* buffer, int64_t size) { return int64_t(device.read(buffer, size)); },
+        device.size(), char(separator.toLatin1()), decimalComma ? ',' : '.',
+        [&](std::string_view text, double& value) {
+            bool ok = false;
+            value = locale.toDouble(QString::fromUtf8(text.data(), int(text.size())), &ok);
+            return ok;
+        },
+        skipLines);
+    s.header = QString::fromStdString(scan.header);
+    for (size_t d = 0; d < scan.rows.size(); ++d) {
+        QStringList fields;
+        QVector<bool> bad;
+        for (size_t j = 0; j < scan.rows[d].size(); ++j) {
+            fields << QString::fromStdString(scan.rows[d][j]);
+            bad.push_back(scan.bad[d][j]);
         }
-        s.characters += length + 1;
+        s.rows.push_back(fields);
+        s.bad.push_back(bad);
     }
-    QString h = s.header.trimmed();
-    int slashes = 0;
-    while (slashes < h.size() && h[slashes] == QLatin1Char('/'))
-        ++slashes;
-    s.header = h.mid(slashes);
+    s.width = scan.width;
+    s.marks = QVector<uint8_t>(scan.marks.begin(), scan.marks.end());
+    s.dataLines = scan.dataLines;
+    s.characters = scan.characters;
+    s.fileSize = scan.fileSize;
     return s;
 }
 
 void KvXyzColumn::assignRoles(const KvXyzPreviewScan& scan, QChar separator, QString& header,
                               QVector<int32_t>& states, QVector<int32_t>& roles) {
-    const int columns = std::min<int>(scan.width, roles.size());
-    bool given[7] = {};
-    const QStringList fields = KvXyzPreviewScan::split(header, separator);
-    if (fields.size() < columns) {
-        header.clear();
-        for (int i = 0; i < columns; ++i) {
-            const uint8_t marks = scan.marks.value(i);
-            if (states[i] != Numeric || columns < 2) {
-                states[i] = Unassigned;
-                continue;
-            }
-            roles[i] = kNone;
-            int role = kNumber;
-            if (!(given[kX] && given[kY] && given[kZ])) {
-                const bool leadingNumber = columns > 3 && i == 0 &&
-                                           (scan.marks.value(0) & KvXyzPreviewScan::kInteger) &&
-                                           !(scan.marks.value(1) & KvXyzPreviewScan::kInteger);
-                role = leadingNumber ? kNumber : (!given[kX] ? kX : !given[kY] ? kY : kZ);
-            } else {
-                const int c = int(given[kRed]) + int(given[kGreen]) + int(given[kBlue]);
-                if ((marks & KvXyzPreviewScan::kByte) && c < 3 && i + 2 - c < columns) {
-                    const bool nextBytes = (scan.marks.value(i + 1) & KvXyzPreviewScan::kByte) &&
-                                           (scan.marks.value(i + 2) & KvXyzPreviewScan::kByte);
-                    if (c == 0 && !nextBytes)
-                        role = kNumber;
-                    else
-                        role = !given[kRed] ? kRed : !given[kGreen] ? kGreen : kBlue;
-                }
-            }
-            roles[i] = role;
-            if (role != kNumber)
-                given[role] = true;
-            states[i] = Assigned;
-        }
-        return;
-    }
-    for (int i = 0; i < columns; ++i) {
-        if (states[i] != Numeric && states[i] != Unassigned)
-            continue;
-        const QString f = fields[i].toUpper();
-        int role = kNone;
-        const auto may = [&](int r) { return !given[r]; };
-        if (f.startsWith(QLatin1Char('X')) && may(kX))
-            role = kX;
-        else if (f.startsWith(QLatin1Char('Y')) && may(kY))
-            role = kY;
-        else if (f.startsWith(QLatin1Char('Z')) && may(kZ))
-            role = kZ;
-        else if ((f == QLatin1String("R") || f.contains(QLatin1String("RED"))) && may(kRed))
-            role = kRed;
-        else if ((f == QLatin1String("G") || f.contains(QLatin1String("GREEN"))) && may(kGreen))
-            role = kGreen;
-        else if ((f == QLatin1String("B") || f.contains(QLatin1String("BLUE"))) && may(kBlue))
-            role = kBlue;
-        else if (f.contains(QLatin1String("NUMBER")))
-            role = kNumber;
-        if (role == kNone)
-            continue;
-        roles[i] = role;
-        if (role != kNumber)
-            given[role] = true;
-        states[i] = Assigned;
-    }
+    std::string text = header.toUtf8().toStdString();
+    std::vector<int32_t> s = toStd(states), r = toStd(roles);
+    KvLmXyzColumns::assignRoles(std::vector<uint8_t>(scan.marks.begin(), scan.marks.end()),
+                                scan.width, char(separator.toLatin1()), text, s, r);
+    header = QString::fromStdString(text);
+    states = QVector<int32_t>(s.begin(), s.end());
+    roles = QVector<int32_t>(r.begin(), r.end());
 }
 
 // ---- RCS form ----
@@ -617,20 +490,18 @@ void KvLmUIPointCloudImportParameters::skipLinesChanged(int lines) {
 void KvLmUIPointCloudImportParameters::findBestSeparator() {
     if (!m_table)
         return;
-    QRadioButton* const buttons[] = {m_whitespace, m_comma, m_semicolon};
-    QRadioButton* best = nullptr;
-    int most = 0;
-    for (QRadioButton* b : buttons) {
-        b->click();
-        const int n = assignedCount();
-        if (n >= 3)
-            return;
-        if (n > most) {
-            most = n;
-            best = b;
-        }
-    }
-    (best ? best : m_whitespace)->click();
+    auto button = [this](char s) {
+        return s == ',' ? m_comma : s == ';' ? m_semicolon : m_whitespace;
+    };
+    // Each try shows its scan; the table ends showing the one picked.
+    QRadioButton* shown = nullptr;
+    const char picked = KvLmXyzColumns::pickSeparator([&](char s) {
+        shown = button(s);
+        shown->click();
+        return assignedCount();
+    });
+    if (button(picked) != shown)
+        button(picked)->click();
 }
 
 void KvLmUIPointCloudImportParameters::applyParams() {

@@ -224,13 +224,38 @@ void KvLmUIBaseView::stepAnimation() {
         finishAnimation();
         return;
     }
+    // A big model's frame is drawn off this thread: a step now would replace the frame in the
+    // making (none would ever show), so the rotation moves on when it has ended, as fast as
+    // frames are drawn, and the event loop turns meanwhile.
+    if (m_currentAnimation->kind() == 2 && KvLmGsRenderer::framesInFlight(m_deviceId) > 0) {
+        stepRotationAfterFrame();
+        return;
+    }
     m_currentAnimation->step();
     if (!m_currentAnimation->isRunning())
         finishAnimation();
     update();
 }
 
+void KvLmUIBaseView::stepRotationAfterFrame() {
+    if (!m_stepTimer) {
+        m_stepTimer = new QTimer(this);
+        m_stepTimer->setInterval(5);
+        connect(m_stepTimer, &QTimer::timeout, this, [this] {
+            if (KvLmGsRenderer::framesInFlight(m_deviceId) > 0)
+                return;
+            m_stepTimer->stop();
+            if (m_rotating && m_currentAnimation)
+                stepAnimation();
+        });
+    }
+    if (!m_stepTimer->isActive())
+        m_stepTimer->start();
+}
+
 void KvLmUIBaseView::stopRotation() {
+    if (m_stepTimer)
+        m_stepTimer->stop();
     if (!m_rotating)
         return;
     if (KvLmExtendedView* ev = activeExtendedView())

@@ -177,12 +177,13 @@ public:
     template <class B>
     requires std::same_as<B, bool> KvRxValue(B v)
         : KvRxValue(KvRxValueType::Desc<bool>::value(), &v) {}
-    KvRxValue(int32_t v);
-    KvRxValue(uint32_t v);
-    KvRxValue(int64_t v);
-    KvRxValue(uint64_t v);
-    KvRxValue(double v);
-    KvRxValue(const char* text);
+    // The platform's scalar types are blittable and fit inside: their bytes go straight in.
+    KvRxValue(int32_t v) { initScalar(KvRxValueType::Desc<int32_t>::value(), v); }
+    KvRxValue(uint32_t v) { initScalar(KvRxValueType::Desc<uint32_t>::value(), v); }
+    KvRxValue(int64_t v) { initScalar(KvRxValueType::Desc<int64_t>::value(), v); }
+    KvRxValue(uint64_t v) { initScalar(KvRxValueType::Desc<uint64_t>::value(), v); }
+    KvRxValue(double v) { initScalar(KvRxValueType::Desc<double>::value(), v); }
+    KvRxValue(const char* text) { initScalar(KvRxValueType::Desc<const char*>::value(), text); }
     KvRxValue(const KvString& v);
     KvRxValue(const KvAnsiString& v);
     /// Arrays share their buffer with the value.
@@ -203,7 +204,11 @@ public:
     /// Strong guarantee: a copy that throws leaves this value as it was.
     KvRxValue& operator=(const KvRxValue& other);
     KvRxValue& operator=(KvRxValue&& other) noexcept;
-    ~KvRxValue();
+    /// A payload inside that is blittable needs no more than the storage going.
+    ~KvRxValue() {
+        if (m_bits & kFlags)
+            reset();
+    }
     void swap(KvRxValue& other) noexcept;
 
     /// Blocks for payloads larger than the inline storage (the standard allocation loop).
@@ -247,6 +252,13 @@ private:
     }
     void* place() const;
     void init(const KvRxValueType& type, const void* payload);
+    template <class T>
+    void initScalar(const KvRxValueType& type, T v) noexcept {
+        static_assert(sizeof(T) <= kInlineSize);
+        m_bits = reinterpret_cast<uintptr_t>(&type);
+        std::memset(m_data, 0, sizeof m_data);
+        std::memcpy(m_data, &v, sizeof v);
+    }
     void reset() noexcept;
     void moveFrom(KvRxValue& other) noexcept;
 

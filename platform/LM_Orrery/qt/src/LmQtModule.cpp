@@ -146,6 +146,23 @@ public:
             QPen(colorOf(rgba, opacity), std::max(0.5, width * 0.75), Qt::SolidLine, Qt::RoundCap));
         m_painter.drawLine(QPointF(xy[0], xy[1]), QPointF(xy[2], xy[3]));
     }
+    void image(double x, double y, double w, double h, const uint32_t* rgba, int iw, int ih,
+               bool opaque) override {
+        // In the form Qt's PDF writer takes as it is (0xAARRGGBB).
+        QImage picture(iw, ih, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        for (int y = 0; y < ih; ++y) {
+            const uint32_t* src = rgba + size_t(y) * size_t(iw);
+            auto* dst = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < iw; ++x) {
+                const uint32_t p = src[x];
+                dst[x] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+            }
+        }
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::LosslessImageRendering);
+        m_painter.drawImage(QRectF(x, y, w, h), picture, QRectF(0, 0, iw, ih));
+        m_painter.restore();
+    }
     void square(double x, double y, double side, uint32_t rgba, float opacity) override {
         m_painter.setPen(Qt::NoPen);
         m_painter.setBrush(colorOf(rgba, opacity));

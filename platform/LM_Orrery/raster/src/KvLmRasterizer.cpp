@@ -559,40 +559,75 @@ const float* KvLmRasterizer::Impl::farthestIfMany(const Batch& b, uint32_t band,
     return far.data();
 }
 
+bool KvLmRasterizer::Impl::waitsForFaces(const Batch& b) {
+    const KvLmRasterStyle& s = b.style;
+    if (!s.depthTest || s.depthHidden || s.opacity < 1.0f ||
+        (b.kind == Kind::kTriangles && !s.depthWrite))
+        return false;
+    return !b.sides ||
+           (b.sideStyle.depthTest && !b.sideStyle.depthHidden && b.sideStyle.opacity >= 1.0f);
+}
+
 void KvLmRasterizer::Impl::rasterBand(uint32_t band) {
     const int y0 = int(band) * kBandHeight;
     const int y1 = std::min(height, y0 + kBandHeight);
-    for (const auto& bp : batches) {
-        const Batch& b = *bp;
-        if (b.kind == Kind::kPoints && b.pointChunks)
-            rasterPointRuns(b, band, y0, y1);
-        else
-            rasterEntries(b, band, y0, y1);
+    if (owners) {
+        const size_t from = size_t(y0) * size_t(width), to = size_t(y1) * size_t(width);
+        std::fill(ownerIds.begin() + from, ownerIds.begin() + to, 0u);
+        std::fill(ownerDepth.begin() + from, ownerDepth.begin() + to, 1.0f);
+    }
+    auto draw = [&](const Batch& b, Stage stage) {
+        if (b.kind == Kind::kPoints && b.pointChunks) {
+            if (stage != Stage::kFaces)
+                rasterPointRuns(b, band, y0, y1);
+        } else {
+            rasterEntries(b, band, y0, y1, stage);
+        }
+    };
+    for (size_t i = 0; i < batches.size();) {
+        // A run of batches whose lines wait for the run's faces: its faces, then the rest.
+        size_t end = i;
+        while (linesAfterFaces && end < batches.size() && waitsForFaces(*batches[end]))
+            ++end;
+        if (end == i) {
+            draw(*batches[i++], Stage::kAll);
+            continue;
+        }
+        for (size_t k = i; k < end; ++k)
+            draw(*batches[k], Stage::kFaces);
+        for (size_t k = i; k < end; ++k)
+            draw(*batches[k], Stage::kRest);
+        i = end;
     }
 }
 
-void KvLmRasterizer::Impl::rasterEntries(const Batch& b, uint32_t band, int y0, int y1) {
+void KvLmRasterizer::Impl::rasterEntries(const Batch& b, uint32_t band, int y0, int y1,
+                                         Stage stage) {
     const KvLmRasterStyle& s = b.style;
+    const bool faces = stage != Stage::kRest, rest = stage != Stage::kFaces;
+    if (!(b.kind == Kind::kTriangles ? faces || b.sides : rest))
+        return;
     const bool plain = b.kind == Kind::kTriangles && !s.stipple && !b.texture &&
                        s.opacity >= 1.0f && s.depthTest && !s.depthHidden && s.depthWrite &&
                        !(s.pickId && frame->hasPick());
     const bool plainLines = b.kind == Kind::kLines && !s.stipple && std::lround(s.lineWidth) <= 1 &&
                             s.opacity >= 1.0f && s.depthTest && !s.depthHidden && s.colorWrite &&
-                            !(s.pickId && frame->hasPick());
+                            !(s.pickId && frame->hasPick()) && !ownedLine(s);
     // A band with many plain lines first takes the farthest depth of its columns: lines behind
     // it (hidden lines) are passed over.
     const float* farthest = plainLines ? farthestIfMany(b, band, y0, y1) : nullptr;
     // Faces of depth alone hand their sides on to the side pass as they fill.
     Scratch& sc = scratch();
-    const bool handOn = b.sides && b.backChunk;
+    // (Sides drawn apart from their faces go through every entry.)
+    const bool handOn = b.sides && b.backChunk && stage == Stage::kAll;
     if (handOn) {
         sc.sideEnds.clear();
         sc.sideEntries.clear();
     }
-    if (!b.capPlanes.empty())
+    if (!b.capPlanes.empty() && faces)
         capFronts(b, band, y0, y1);
     const int stride = bands + 1;
-    for (uint32_t c = 0; c < b.entryChunks; ++c) {
+    for (uint32_t c = 0; c < b.entryChunks && (b.kind != Kind::kTriangles || faces); ++c) {
         const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
         const EntryRun run{b.chunkEntries[c].data(), start[band], start[band + 1], y0, y1};
         switch (b.kind) {
@@ -617,7 +652,7 @@ void KvLmRasterizer::Impl::rasterEntries(const Batch& b, uint32_t band, int y0, 
         }
     }
     // The sides after all faces of the band, so that they are tested against them all.
-    if (b.sides) {
+    if (b.sides && rest) {
         const SideList given{sc.sideEnds, sc.sideEntries};
         rasterSides(b, band, y0, y1, b.backChunk ? farthest : nullptr, handOn ? &given : nullptr);
     }
@@ -630,9 +665,19 @@ void KvLmRasterizer::finish() {
             if (!d.cancelled())
                 d.rasterBand(band);
         });
+    if (d.frame && d.frame->keepsOwners()) {
+        if (d.owners)
+            d.frame->setOwners(d.ownerIds, d.ownerDepth);
+        else
+            d.frame->setOwners({}, {});
+    }
     d.recycle();
 }
 
 void KvLmRasterizer::setCancelFlag(const std::atomic<bool>* cancel) {
     m_impl->cancel = cancel;
+}
+
+void KvLmRasterizer::setLinesAfterFaces(bool on) {
+    m_impl->linesAfterFaces = on;
 }

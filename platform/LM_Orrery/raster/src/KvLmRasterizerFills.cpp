@@ -250,16 +250,20 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
     // A back face of a cut solid nearer than its faces towards the viewer looks into it
     // through the cut: the pixel shows the cut, which hides what lies behind it.
     const Scratch* capped = fill && !b.capPlanes.empty() ? &scratch() : nullptr;
+    const bool owning = owners && s.depthWrite;
     forCoveredPixels(t, [&](int x, int y, int64_t e0, int64_t e1, int64_t e2) {
         if (s.stipple && stippleHides(s.stipple, x, y))
             return;
         const float w[3] = {float(e0) * inv, float(e1) * inv, float(e2) * inv};
         const float wz = w[0] * v0.z + w[1] * v1.z + w[2] * v2.z;
         float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
+        float seen = wz; // the depth of what the pixel shows, without the biases
         if (capped && wz < capped->capFront[size_t(y - capped->capRow) * width + x]) {
             float cut;
-            if (capDepth(b, x, y, cut))
+            if (capDepth(b, x, y, cut)) {
                 z = std::min(z, cut);
+                seen = std::min(seen, cut);
+            }
         }
         // The depth test first: hidden pixels need no colour.
         if (s.depthTest && (z < depth[size_t(y) * width + x]) == s.depthHidden)
@@ -277,6 +281,11 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
                 return;
             alpha *= ta;
             c = s.textureIsMask ? s.color : texel;
+        }
+        if (owning) {
+            const size_t i = size_t(y) * width + x;
+            ownerIds[i] = s.owner;
+            ownerDepth[i] = s.owner ? seen : z;
         }
         plot(s, x, y, z, c & 0x00ffffffu, alpha, sub);
     });
@@ -304,6 +313,8 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
     float* depth = frame->depth();
     uint32_t* color = frame->color();
     const size_t stride = size_t(width);
+    const bool owning = owners;
+    const uint32_t owner = s.owner;
     forCoveredPixels(t, [&](int x, int y, int64_t e0, int64_t e1, int64_t e2) {
         const size_t i = size_t(y) * stride + size_t(x);
         const float w0 = float(e0) * inv, w1 = float(e1) * inv, w2 = float(e2) * inv;
@@ -312,6 +323,10 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
         if (!(z < depth[i]))
             return;
         depth[i] = z;
+        if (owning) {
+            ownerIds[i] = owner;
+            ownerDepth[i] = owner ? wz : z;
+        }
         if (!colorWrite)
             return;
         color[i] = interpolate ? mixedColor(v0.c, v1.c, v2.c, w0, w1, w2) | 0xff000000u : solid;

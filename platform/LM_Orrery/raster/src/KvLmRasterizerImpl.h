@@ -383,6 +383,36 @@ struct KvLmRasterizer::Impl {
     float diffuseTint[3] = {1, 1, 1};
     bool tinted = false;
     std::vector<std::unique_ptr<LmRaster::Batch>> batches;
+    bool linesAfterFaces = false;
+
+    // Owners (KvLmRasterStyle::owner), once faces of two are drawn: per pixel the owner of the
+    // face whose depth the pixel holds (0: none) and that face's depth without its biases.
+    uint32_t firstOwner = 0;
+    bool owners = false;
+    std::vector<uint32_t> ownerIds;
+    std::vector<float> ownerDepth;
+    /// Depths of a line and a face this close are one depth, rounded apart.
+    static constexpr float kOwnerTolerance = 2e-6f;
+    void noteOwner(uint32_t owner) {
+        if (owner == 0 || owners)
+            return;
+        if (firstOwner == 0) {
+            firstOwner = owner;
+        } else if (owner != firstOwner) {
+            // (Each band clears its rows as it starts.)
+            owners = true;
+            ownerIds.resize(size_t(width) * size_t(height));
+            ownerDepth.resize(size_t(width) * size_t(height));
+        }
+    }
+    /// Whether a face of another owner hides a line of `owner` at pixel i, at depth z without
+    /// the line's bias.
+    bool hiddenByOther(size_t i, uint32_t owner, float z) const {
+        const uint32_t o = ownerIds[i];
+        return o != 0 && o != owner && !(z < ownerDepth[i] - kOwnerTolerance);
+    }
+    /// Whether a line batch's lines of style s are tested for other owners' faces.
+    bool ownedLine(const KvLmRasterStyle& s) const { return owners && s.owner != 0; }
 
     // Per draw call, derived from the state above.
     float objToClip[16];
@@ -465,10 +495,13 @@ struct KvLmRasterizer::Impl {
     LmRaster::CVert makeCVert(uint32_t i) const;
     /// Queues a batch with something to draw; an empty one goes back to the spares.
     void keep(std::unique_ptr<LmRaster::Batch> b) {
-        if (!b->hasEntries() && b->pts.empty() && b->pix.empty())
+        if (!b->hasEntries() && b->pts.empty() && b->pix.empty()) {
             spare.push_back(std::move(b));
-        else
-            batches.push_back(std::move(b));
+            return;
+        }
+        if (b->kind == LmRaster::Kind::kTriangles && b->fillFaces && b->style.depthWrite)
+            noteOwner(b->style.owner);
+        batches.push_back(std::move(b));
     }
     void recycle() {
         // Last first: the next frame's batches take the buffers of this frame's batches in the
@@ -477,6 +510,9 @@ struct KvLmRasterizer::Impl {
             spare.push_back(std::move(*b));
         batches.clear();
         lastStage.batch = nullptr;
+        linesAfterFaces = false;
+        firstOwner = 0;
+        owners = false;
         // Keep a bounded number of spares.
         if (spare.size() > 64)
             spare.erase(spare.begin(), spare.end() - 64);
@@ -631,7 +667,13 @@ struct KvLmRasterizer::Impl {
     /// A points batch's runs of a band (its points sorted by band within each chunk).
     void rasterPointRuns(const LmRaster::Batch& b, uint32_t band, int y0, int y1);
     /// A batch's bin entries of a band, chunk by chunk, then its triangles' own sides.
-    void rasterEntries(const LmRaster::Batch& b, uint32_t band, int y0, int y1);
+    /// What rasterEntries draws of a batch: all of it, only its faces, or all but its faces.
+    enum class Stage { kAll, kFaces, kRest };
+    void rasterEntries(const LmRaster::Batch& b, uint32_t band, int y0, int y1,
+                       Stage stage = Stage::kAll);
+    /// Whether a batch's lines may wait for the faces of the batches after it
+    /// (setLinesAfterFaces).
+    static bool waitsForFaces(const LmRaster::Batch& b);
     /// The entries from .. to - 1 of one chunk's bin of a band, whose rows are y0 .. y1 - 1.
     struct EntryRun {
         const uint32_t* e;

@@ -250,7 +250,10 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, const uint32_t* ends, int 
     const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[ends[2]];
     const int wpx = std::max(1, int(std::lround(s.lineWidth)));
     const bool interpolate = p.c != q.c;
+    const bool owned = ownedLine(s);
     widePixels(p, q, wpx, s.depthBias, y0, y1, [&](int x, int y, float z, float t) {
+        if (owned && hiddenByOther(size_t(y) * width + x, s.owner, z - s.depthBias))
+            return;
         if (!(s.stipple && stippleHides(s.stipple, x, y)))
             plot(s, x, y, z, lineColorAt(p, q, interpolate, t), s.opacity, sub);
     });
@@ -262,9 +265,10 @@ void KvLmRasterizer::Impl::wideSideLine(const KvLmRasterStyle& s, const SVert& p
     float* depth = frame->depth();
     uint32_t* color = frame->color();
     const uint32_t c = solid | 0xff000000u;
+    const bool owned = ownedLine(s);
     widePixels(p, q, 2, s.depthBias, y0, y1, [&](int x, int y, float z, float) {
         const size_t i = size_t(y) * width + x;
-        if (!(z < depth[i]))
+        if (!(z < depth[i]) || (owned && hiddenByOther(i, s.owner, z - s.depthBias)))
             return;
         color[i] = c;
         if (depthWrite)
@@ -289,9 +293,10 @@ inline void KvLmRasterizer::Impl::plainLine(const KvLmRasterStyle& s, const SVer
     const float bias = s.depthBias;
     float* depth = frame->depth();
     uint32_t* color = frame->color();
+    const bool owned = ownedLine(s);
     auto put = [&](int x, int y, float z, uint32_t c) {
         const size_t i = size_t(y) * width + x;
-        if (!(z < depth[i]))
+        if (!(z < depth[i]) || (owned && hiddenByOther(i, s.owner, z - bias)))
             return;
         color[i] = c | 0xff000000u;
         if (depthWrite)
@@ -339,9 +344,10 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
                                     int y0, int y1, uint32_t solid) {
 #if defined(__SSE2__)
     const float dx = q.x - p.x, dy = q.y - p.y;
-    // Lines of one point, and ends that are not numbers, go the scalar way.
+    // Lines of one point, ends that are not numbers, and lines tested for other owners' faces
+    // go the scalar way.
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    if (!(xMajor ? dx != 0 : std::fabs(dy) > std::fabs(dx))) {
+    if (!(xMajor ? dx != 0 : std::fabs(dy) > std::fabs(dx)) || ownedLine(s)) {
         plainLine(s, p, q, y0, y1, [solid](float) { return solid; });
         return;
     }
@@ -550,7 +556,7 @@ void KvLmRasterizer::Impl::sixteenSides(const KvLmRasterStyle& s, const SVert* c
 #if defined(__SSE2__)
     // The steps of up to four times four sides, then their pixels in one loop (a loop's last
     // turn mispredicted once for the sixteen). Pixel indices are taken in 32 bits.
-    if (uint64_t(width) * uint64_t(height) > 0xffffffffu) {
+    if (uint64_t(width) * uint64_t(height) > 0xffffffffu || ownedLine(s)) {
         for (int j = 0; j < n; ++j)
             alone(j);
         return;
@@ -698,7 +704,7 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
     // Triangles inside one pixel write their three sides at once: a dense mesh has many that
     // write the same pixel in turn. (Not for sides two pixels wide, nor where sixteenSides
     // takes the sides one by one.)
-    const bool tiny = !wide && uint64_t(width) * uint64_t(height) <= 0xffffffffu;
+    const bool tiny = !wide && uint64_t(width) * uint64_t(height) <= 0xffffffffu && !ownedLine(s);
     const SVert* verts = b.verts().data();
     // Sides are drawn four at a time, a batch of those more along x than y and one of the
     // others (one colour, nearer only: the same pixels in any order).

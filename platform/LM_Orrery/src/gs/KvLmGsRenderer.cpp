@@ -411,6 +411,9 @@ struct FrameJob {
     std::unique_ptr<FrameRecorder> recorder;
     std::unique_ptr<LmStore::WriteWatch> watch;
     int restarts = 0;
+    // A frame that reads the scene's own memory (a cloud's points) holds off the writes into
+    // its database while the frame thread draws it: a write first stops the frame.
+    std::unique_ptr<LmStore::ReadGuard> guard;
 };
 
 // The one thread that draws the frames of devices: the newest job of a device replaces any that
@@ -438,6 +441,8 @@ public:
         m_queue.push_back(job);
         m_wake.notify_all();
     }
+    /// Whether the caller is the frame thread.
+    bool onThread() const { return m_id.load() == std::this_thread::get_id(); }
     // Waits until the thread is done with the job.
     void wait(FrameJob& job) {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -486,6 +491,7 @@ private:
         m_done.notify_all();
     }
     void loop() {
+        m_id = std::this_thread::get_id();
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
@@ -496,8 +502,10 @@ private:
             std::shared_ptr<FrameJob> job = m_running;
             lock.unlock();
             const bool drawn = drawFrame(job->frame, job->image, &job->cancel) && !job->cancel;
-            // The recording (and the caches it keeps) goes here, off the GUI thread.
+            // The recording (and the caches it keeps) goes here, off the GUI thread; then the
+            // scene may be written again.
             job->frame = ComposedFrame();
+            job->guard.reset();
             lock.lock();
             job->drawn = drawn;
             job->done = true;
@@ -519,8 +527,25 @@ private:
     std::deque<std::shared_ptr<FrameJob>> m_queue;
     std::shared_ptr<FrameJob> m_running;
     std::thread m_thread;
+    std::atomic<std::thread::id> m_id{};
     bool m_stop = false;
 };
+
+// Submits a frame to the frame thread; one that reads the scene's own memory holds off the
+// writes into the device's database until the thread is done with it.
+void submitFrame(const std::shared_ptr<FrameJob>& job, const KvLmGsDevicePtr& dev) {
+    if (job->frame.borrows) {
+        const std::weak_ptr<FrameJob> weak = job;
+        job->guard = std::make_unique<LmStore::ReadGuard>(dev->getDatabaseId().serial(), [weak] {
+            const std::shared_ptr<FrameJob> held = weak.lock();
+            if (!held || FrameThread::instance().onThread())
+                return;
+            held->cancel = true;
+            FrameThread::instance().wait(*held);
+        });
+    }
+    FrameThread::instance().submit(job);
+}
 
 // The last steps of a device frame, on the GUI thread: the frame rate label, the picture
 // presented and the device's state brought up to date. `ms` is what the frame took.
@@ -708,17 +733,14 @@ void recordOn(const std::shared_ptr<FrameJob>& job, bool toTheEnd) {
     job->frame = std::move(job->recorder->frame);
     job->recorder.reset();
     job->watch.reset();
-    if (status != KvLmResult::kOk || job->frame.borrows) {
-        // A frame that reads the scene's own memory is drawn now, while the scene is as recorded.
+    if (status != KvLmResult::kOk) {
         withDeviceState(job->device, [&](DeviceState* ds) {
             if (ds && ds->inFlight == job)
                 ds->inFlight = nullptr;
         });
-        if (status == KvLmResult::kOk)
-            drawHere(dev, job->device, job->frame, job->start, job->level, job->budget);
         return;
     }
-    FrameThread::instance().submit(job);
+    submitFrame(job, dev);
 }
 
 } // namespace
@@ -784,14 +806,14 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     int32_t rc = recordFrame(dev, KvLmGsViewId(), w, h, qualityOfLevel(level), job->frame);
     if (rc != KvLmResult::kOk)
         return rc;
-    const bool big = !job->frame.borrows && job->frame.primitives >= kOwnThreadFrom;
+    const bool big = job->frame.primitives >= kOwnThreadFrom;
     withDeviceState(device.serial(), [big](DeviceState* ds) {
         if (ds)
             ds->bigFrames = big;
     });
     if (big && ownThreadAllowed()) {
         markInFlight(job);
-        FrameThread::instance().submit(job);
+        submitFrame(job, dev);
         return KvLmResult::kOk;
     }
     drawHere(dev, device.serial(), job->frame, t0, level, budget);

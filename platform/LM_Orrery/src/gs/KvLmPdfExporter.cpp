@@ -7,6 +7,8 @@
 #include "LmGsScene.h"
 #include "LmQt.h"
 
+#include "../LmDetail.h"
+
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace LmGs;
 
@@ -56,17 +60,30 @@ KvLmViewCamera pageCamera(const KvLmGsViewPtr& view, int w, int h, bool zoomToEx
     return cam;
 }
 
-// Frame pixels of the depth that hides lines, per device unit: three, fewer on big pages.
-double depthScaleFor(int w, int h) {
-    constexpr double kMaxPixels = 12e6;
-    return std::min(3.0, std::sqrt(kMaxPixels / (double(w) * double(h))));
+// Frame pixels of the page's depth frame per device unit: as many as the device's screen frames
+// have per pixel (two along each axis where it smooths them, on a frame of at most 4 million
+// pixels as there), so that the depth frame of a page costs what a screen frame of the page's
+// size costs.
+int depthScaleFor(const KvLmGsDevicePtr& dev, int w, int h) {
+    return !dev.isNull() && dev->getOptionBool(28) && int64_t(w) * h <= 4000000 ? 2 : 1;
+}
+
+// Where a page cannot hold what its view shows: the export fails and says why.
+int32_t pageTooBig(size_t primitives) {
+    LmDetail::set(
+        KvString::fromUtf8("the page cannot hold what the view shows: it needs more than " +
+                           std::to_string(primitives) + " shapes (edges, lines, points and text)"));
+    return KvLmResult::kWriteError;
 }
 
 // Draws one view into the page rectangle (points) of the canvas with the camera `cam`, as the
 // view's frames draw it: its cut, the caps and their hatch, and what its faces hide left out.
-bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev,
-                    const Rect& area, const KvLmViewCamera& cam, uint32_t background,
-                    const KvLmPdfExportParams& params) {
+// The faces are vectors in the order of their BSP tree, or, when they are too many for that,
+// the depth frame's picture (at its resolution) under the vector edges, lines, points and text.
+// kOk, kAborted when stopped, or kWriteError when the page cannot hold the view.
+int32_t drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view,
+                       const KvLmGsDevicePtr& dev, const Rect& area, const KvLmViewCamera& cam,
+                       uint32_t background, const KvLmPdfExportParams& params) {
     // One device unit per point of the page area.
     const int w = std::max(1, int(std::lround(area.w)));
     const int h = std::max(1, int(std::lround(area.h)));
@@ -87,18 +104,19 @@ bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Kv
     }
     KvLmRasterFrame depth;
     if (mode >= 2) {
-        const double k = depthScaleFor(w, h);
-        const int dw = std::max(1, int(std::lround(w * k))),
-                  dh = std::max(1, int(std::lround(h * k)));
-        depth.resize(dw, dh);
-        depth.clear(0);
-        DrawRequest req(view, dev, dw, dh);
+        const int k = depthScaleFor(dev, w, h);
+        depth.resize(w * k, h * k);
+        depth.clear(background | 0xFF000000u);
+        depth.keepOwners(true);
+        DrawRequest req(view, dev, w * k, h * k);
         req.camera = &c;
+        req.pixelScale = k;
         req.facesOnly = true;
+        req.translucentFaces = true;
         if (!drawView(req, depth, params.getCancelFlag()))
-            return false;
+            return KvLmResult::kAborted;
         sink.depth = &depth;
-        sink.depthScale = double(dw) / w;
+        sink.depthScale = double(k);
     }
     Walk walk;
     walk.view = view;
@@ -107,9 +125,44 @@ bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Kv
     walk.defaultColor = defaultColorOver(background);
     walkView(walk, sink);
     if (params.cancelled() || !sink.sort())
-        return false;
+        return KvLmResult::kAborted;
+    if (sink.overflow)
+        return pageTooBig(pagePrimitiveLimit().load());
     canvas.save();
     canvas.clipRect(area.x, area.y, area.w, area.h);
+    if (sink.facesAsImage && mode >= 2) {
+        // Over the view it belongs to, a sibling view's picture shows only where it has faces.
+        const bool opaque = view->getSiblingOwner().isNull();
+        if (!opaque) {
+            uint32_t* px = depth.color();
+            const float* z = depth.depth();
+            for (size_t i = 0; i < size_t(depth.width()) * size_t(depth.height()); ++i)
+                px[i] = z[i] < 1.0f ? px[i] | 0xFF000000u : 0u;
+        }
+        // Only the part the faces cover: the rest is the page's background already.
+        const int dw = depth.width(), dh = depth.height();
+        const uint32_t clear = opaque ? background | 0xFF000000u : 0u;
+        int x0 = dw, x1 = -1, y0 = dh, y1 = -1;
+        for (int y = 0; y < dh; ++y) {
+            const uint32_t* row = depth.color() + size_t(y) * size_t(dw);
+            for (int x = 0; x < dw; ++x) {
+                if (row[x] != clear) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+            }
+        }
+        if (x1 >= x0) {
+            const int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+            std::vector<uint32_t> part(size_t(cw) * size_t(ch));
+            for (int y = 0; y < ch; ++y)
+                std::copy_n(depth.color() + size_t(y0 + y) * size_t(dw) + size_t(x0), cw,
+                            part.data() + size_t(y) * size_t(cw));
+            const double sx = area.w / dw, sy = area.h / dh;
+            canvas.image(area.x + x0 * sx, area.y + y0 * sy, cw * sx, ch * sy, part.data(), cw, ch,
+                         opaque);
+        }
+    }
     const bool fonts = canvas.fontsUsable();
     std::vector<double> xy;
     size_t drawn = 0;
@@ -148,7 +201,7 @@ bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Kv
         }
     }
     canvas.restore();
-    return !sink.overflow;
+    return params.cancelled() ? KvLmResult::kAborted : KvLmResult::kOk;
 }
 
 // The devices to export, in order: those the parameters name, else the active one, else the
@@ -186,8 +239,8 @@ int32_t devicesToExport(const KvLmDatabasePtr& db, const KvArray<KvString>& name
 
 // Draws one device on its page: the background, and its views in the device's rectangle, which
 // keeps its aspect on the page.
-void drawDevicePage(LmQt::PdfCanvas& canvas, const KvLmGsDevicePtr& dev, const Rect& page,
-                    const KvLmPdfExportParams& params) {
+int32_t drawDevicePage(LmQt::PdfCanvas& canvas, const KvLmGsDevicePtr& dev, const Rect& page,
+                       const KvLmPdfExportParams& params) {
     uint32_t bg = params.getBackground();
     canvas.fillRect(page.x, page.y, page.w, page.h, bg | 0xFF000000u);
     Rect area = page;
@@ -223,10 +276,11 @@ void drawDevicePage(LmQt::PdfCanvas& canvas, const KvLmGsDevicePtr& dev, const R
                                        ? owner->second
                                        : pageCamera(view, w, h, params.getZoomToExtents());
         cameras.emplace(id.serial(), cam);
-        drawViewOnPage(canvas, view, dev, va, cam, bg, params);
-        if (params.cancelled())
-            return;
+        const int32_t rc = drawViewOnPage(canvas, view, dev, va, cam, bg, params);
+        if (rc != KvLmResult::kOk || params.cancelled())
+            return rc == KvLmResult::kOk ? KvLmResult::kAborted : rc;
     }
+    return KvLmResult::kOk;
 }
 
 // A page per device; its paper size (millimetres, width and height per device), A4 portrait for
@@ -247,12 +301,18 @@ public:
     }
     void draw(size_t i, LmQt::PdfCanvas& canvas, double w, double h) override {
         KvLmGsDevicePtr dev = m_devices[i].openObject();
-        if (!dev.isNull())
-            drawDevicePage(canvas, dev, Rect{0, 0, w, h}, m_params);
+        if (!dev.isNull() && m_failure == KvLmResult::kOk) {
+            const int32_t rc = drawDevicePage(canvas, dev, Rect{0, 0, w, h}, m_params);
+            if (rc != KvLmResult::kAborted)
+                m_failure = rc;
+        }
     }
-    bool stopped() const override { return m_params.cancelled(); }
+    // A page that cannot hold its view stops the writing too: no partial page is kept.
+    bool stopped() const override { return m_params.cancelled() || m_failure != KvLmResult::kOk; }
+    int32_t failure() const { return m_failure; }
 
 private:
+    int32_t m_failure = KvLmResult::kOk;
     const std::vector<KvLmGsDeviceId>& m_devices;
     const KvLmPdfExportParams& m_params;
 };
@@ -283,8 +343,11 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
         return KvLmResult::kAborted;
     DevicePages pages(devices, params);
     const int32_t written = f->writePdf(std::u16string(path.c_str(), size_t(path.length())), pages);
-    // A stopped export keeps no file (the writer dropped what it had written).
-    return params.cancelled() ? KvLmResult::kAborted : written;
+    // A stopped export keeps no file (the writer dropped what it had written), nor does one
+    // whose page could not hold its view.
+    if (params.cancelled())
+        return KvLmResult::kAborted;
+    return pages.failure() != KvLmResult::kOk ? pages.failure() : written;
 }
 
 int KvLmPdfExporter::unfinishedWritings() {

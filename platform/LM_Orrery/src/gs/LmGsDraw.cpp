@@ -636,6 +636,12 @@ public:
     }
 
     void drawMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
+        m_owner = edgesOverFaces() ? ++m_owners : 0;
+        drawOwnedMesh(a, m, v);
+        m_owner = 0;
+    }
+
+    void drawOwnedMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
         const Look& look = lookFor(a);
         m_r->setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
@@ -688,6 +694,7 @@ public:
                 rm.vertexColors = nullptr;
             }
             s.cullBack = cullBack && v.closedSolid;
+            s.owner = m_owner;
             if (sectionFill && a.sectionable && a.sectionFilled && v.closedSolid) {
                 s.fillBackFaces = true;
                 s.backFaceColor = fillColor;
@@ -759,6 +766,7 @@ public:
         }
         e.pickSubFlags = kEdgeFlag;
         e.lineWidth *= pixelScale;
+        e.owner = m_owner;
         overTop(e);
         return e;
     }
@@ -1033,12 +1041,18 @@ public:
             m_r->drawTriangles(tint, rm);
     }
 
+    /// Edges are drawn over faces (hidden-line and shaded-with-edges modes): each solid's
+    /// faces and edges have an owner of their own, and the edges wait for all faces.
+    bool edgesOverFaces() const { return !m_pick && (m_mode == 2 || m_mode >= 5); }
+
 private:
     KvLmRasterizer* m_r;
     bool facesDrawn() const { return m_mode >= 2 || m_pick; }
 
     int m_mode;
     bool m_pick;
+    /// The owner of the mesh being drawn (edgesOverFaces), 0 outside drawMesh; and the last.
+    uint32_t m_owner = 0, m_owners = 0;
     /// 0 outside the top pass; 1 drawing an item's hidden parts, 2 its front parts again.
     int m_topStage = 0;
 };
@@ -1246,7 +1260,7 @@ struct ViewRecorder::Passes {
     std::unique_ptr<RecordingSink> rec;
     std::unique_ptr<ViewWalk> walking;
     int pass = -1;
-    bool pick = false, facesOnly = false;
+    bool pick = false, facesOnly = false, translucentFaces = false;
 };
 
 ViewRecorder::ViewRecorder(const DrawRequest& req)
@@ -1281,6 +1295,7 @@ ViewRecorder::ViewRecorder(const DrawRequest& req)
     p.rec = std::make_unique<RecordingSink>(setup, rv->recording);
     p.pick = req.pick;
     p.facesOnly = req.facesOnly;
+    p.translucentFaces = req.facesOnly && req.translucentFaces;
     // What a screen frame draws over the scene: the axes and the view cube, and the border;
     // none of them in a frame of a region.
     rv->overlays = !req.pick && !req.facesOnly && req.regionWidth == 0;
@@ -1321,7 +1336,7 @@ bool ViewRecorder::step(const std::function<bool()>& goOn) {
             answers.transparentLeft = false;
             start(0);
             p.walking = std::make_unique<ViewWalk>(p.walk, *p.rec);
-        } else if (p.pass == 0 && !p.pick && !p.facesOnly) {
+        } else if (p.pass == 0 && !p.pick && (!p.facesOnly || p.translucentFaces)) {
             start(1);
             // Everything the walk draws is asked for by its transparency first: a scene of
             // which the opaque pass left nothing out has nothing for this one (a walk of many
@@ -1370,6 +1385,7 @@ bool replayView(const RecordedView& rv, KvLmRasterFrame& frame, const std::atomi
     r.setCamera(rowMajor(rv.cam.worldToClip), rowMajor(rv.cam.worldToEye));
     r.setClipPlanes(rv.section.planes.data(), int(rv.section.planes.size() / 4));
     RasterSink sink(static_cast<const RasterSink&>(*rv.setup), &r);
+    r.setLinesAfterFaces(sink.edgesOverFaces());
     if (rv.pick) {
         sink.pickWidth = frame.width();
         sink.pickHeight = frame.height();

@@ -44,6 +44,9 @@ struct DrawRequest {
     /// Only the opaque faces, without highlights or decorations: the depth that hides edges,
     /// lines and points in the view's mode.
     bool facesOnly = false;
+    /// With facesOnly: the translucent faces too, blended over the opaque ones as the view's
+    /// frames blend them (they write no depth).
+    bool translucentFaces = false;
 };
 
 /// How a view draws its cut: its valid cutting planes (a, b, c, d each; a point is kept where

@@ -1,6 +1,8 @@
-// PdfSink: the cut, the caps and their hatch, faces far to near, hidden parts of lines removed
-// against the depth of the view's faces.
+// PdfSink: the cut, the caps and their hatch, faces back to front through a BSP tree of their
+// pieces, hidden parts of lines removed against the depth of the view's faces.
 #include "LmGsPdfSink.h"
+
+#include "LmGsPageBsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +94,11 @@ void squares(const std::vector<Flat>& poly, double period, double side, Keep&& k
 
 } // namespace
 
+std::atomic<size_t>& pagePrimitiveLimit() {
+    static std::atomic<size_t> limit{16000000};
+    return limit;
+}
+
 PdfSink::PdfSink(const Camera& cam, double ox, double oy, double scale, int mode)
     : m_cam(cam)
     , m_ox(ox)
@@ -100,8 +107,22 @@ PdfSink::PdfSink(const Camera& cam, double ox, double oy, double scale, int mode
     , m_mode(mode) {}
 
 bool PdfSink::sort() {
-    // The keys are sorted, the primitives (large) left in place, in blocks merged pairwise so
-    // that a stopped export ends between steps; the order is that of one stable sort.
+    flushSharedEdges();
+    // The faces first, in the order of their BSP tree; a page that cannot take their pieces
+    // shows them as the depth frame's picture.
+    const size_t n = prims.size();
+    std::vector<uint32_t> faces;
+    if (!facesAsImage && !m_faces.empty() && !orderFaces(faces)) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
+        facesAsImage = true;
+        faces.clear();
+        prims.resize(n);
+        overflow = false;
+    }
+    m_faces = {};
+    // The keys of the rest are sorted, the primitives (large) left in place, in blocks merged
+    // pairwise so that a stopped export ends between steps; the order is that of one stable sort.
     struct Key {
         int layer;
         double depth;
@@ -111,7 +132,6 @@ bool PdfSink::sort() {
         return a.layer != b.layer ? a.layer < b.layer : a.depth > b.depth;
     };
     const auto stopped = [this] { return cancel && cancel->load(std::memory_order_relaxed); };
-    const size_t n = prims.size();
     std::vector<Key> keys(n);
     for (size_t i = 0; i < n; ++i)
         keys[i] = Key{prims[i].layer, prims[i].depth, uint32_t(i)};
@@ -128,16 +148,102 @@ bool PdfSink::sort() {
             std::inplace_merge(keys.begin() + b, keys.begin() + b + run,
                                keys.begin() + std::min(n, b + 2 * run), before);
         }
-    order.resize(n);
+    order = std::move(faces);
+    order.reserve(order.size() + n);
     for (size_t i = 0; i < n; ++i)
-        order[i] = keys[i].index;
+        order.push_back(keys[i].index);
     return true;
+}
+
+void PdfSink::addPiece(uint64_t face, std::vector<Corner>&& poly, uint32_t color, float opacity,
+                       bool cap) {
+    if (facesAsImage)
+        return;
+    m_faceTriangles += poly.size() - 2;
+    if (m_faceTriangles > maxVectorFaces) {
+        facesAsImage = true;
+        m_faces = {};
+        return;
+    }
+    m_faces.push_back(FacePiece{std::move(poly), face, color, opacity, cap});
+}
+
+bool PdfSink::orderFaces(std::vector<uint32_t>& out) {
+    std::vector<BspPolygon> polys(m_faces.size());
+    double lo = 1e300, hi = -1e300;
+    for (size_t i = 0; i < m_faces.size(); ++i) {
+        polys[i].tag = uint32_t(i);
+        for (const Corner& c : m_faces[i].poly) {
+            BspCorner& b = polys[i].corners.emplace_back();
+            double e[4];
+            applyHomogeneous(m_cam.worldToEye, c.w, e);
+            for (int j = 0; j < 3; ++j) {
+                b.world[j] = c.w[j];
+                b.eye[j] = e[j];
+                lo = std::min(lo, e[j]), hi = std::max(hi, e[j]);
+            }
+        }
+    }
+    // Within this of a plane a corner is on it: the faces' coordinates are floats.
+    const double tolerance = std::max(hi - lo, 1e-30) * 1e-6;
+    std::vector<BspPolygon> pieces;
+    if (!bspBackToFront(std::move(polys), m_cam.perspective, tolerance, kMaxFacePieces, pieces,
+                        cancel))
+        return false;
+    // Pieces of one face in a row are one shape (viewers leave no hairline between them), the
+    // hatch of a cap over each of its pieces after it.
+    std::vector<std::vector<Corner>> group;
+    const FacePiece* groupFace = nullptr;
+    const auto flush = [&] {
+        if (group.empty())
+            return true;
+        if (!room())
+            return false;
+        PagePrim p;
+        p.kind = PagePrim::kTriangles;
+        p.color = groupFace->color;
+        p.opacity = groupFace->opacity;
+        for (const std::vector<Corner>& poly : group)
+            for (size_t k = 1; k + 1 < poly.size(); ++k)
+                p.corners.insert(p.corners.end(), {poly[0].p, poly[k].p, poly[k + 1].p});
+        if (p.corners.size() == 3) {
+            std::copy(p.corners.begin(), p.corners.end(), p.p);
+            p.corners = {};
+        }
+        out.push_back(uint32_t(prims.size()));
+        prims.push_back(std::move(p));
+        if (groupFace->cap) {
+            const size_t from = prims.size();
+            for (const std::vector<Corner>& poly : group)
+                hatch(poly, 0, groupFace->opacity, 0);
+            for (size_t i = from; i < prims.size(); ++i)
+                out.push_back(uint32_t(i));
+        }
+        group.clear();
+        return !overflow;
+    };
+    for (const BspPolygon& piece : pieces) {
+        const FacePiece& f = m_faces[piece.tag];
+        std::vector<Corner> poly;
+        for (const BspCorner& b : piece.corners)
+            if (!projectWorld(b.world, poly.emplace_back()))
+                poly.pop_back();
+        if (poly.size() < 3)
+            continue;
+        if (groupFace && !(groupFace->face == f.face && groupFace->color == f.color &&
+                           groupFace->opacity == f.opacity && groupFace->cap == f.cap))
+            if (!flush())
+                return false;
+        groupFace = &f;
+        group.push_back(std::move(poly));
+    }
+    return flush();
 }
 
 bool PdfSink::room() {
     if (cancel && cancel->load(std::memory_order_relaxed))
         return false;
-    if (prims.size() >= kMaxPrimitives) {
+    if (prims.size() >= pagePrimitiveLimit().load(std::memory_order_relaxed)) {
         overflow = true;
         return false;
     }
@@ -233,6 +339,16 @@ bool PdfSink::visibleAt(const PagePoint& p, double z) const {
         return true;
     const double k = depthScale / m_scale;
     const int x = int(std::floor((p.x - m_ox) * k)), y = int(std::floor((p.y - m_oy) * k));
+    // Another solid's face seen here hides an edge of this one that is not in front of it, as
+    // the view's frames have it.
+    if (!m_edgeOwners.empty()) {
+        float faceDepth = 1.0f;
+        const uint32_t seen = depth->ownerAt(x, y, faceDepth);
+        if (seen != 0 &&
+            std::find(m_edgeOwners.begin(), m_edgeOwners.end(), seen) == m_edgeOwners.end() &&
+            !(z * 0.5 + 0.5 < double(faceDepth) - 2e-6))
+            return false;
+    }
     // The faces the point lies on come within the depth their slope spans over a pixel or two.
     float lo = 1.0f, hi = 0.0f;
     for (int dy = -1; dy <= 1; ++dy) {
@@ -257,51 +373,6 @@ void PdfSink::normalOf(const uint32_t* i, double n[3]) const {
     const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (l > 0)
         n[0] /= l, n[1] /= l, n[2] /= l;
-}
-
-void PdfSink::addPiece(uint32_t face, std::vector<Corner>&& poly, uint32_t color, const Attr& a,
-                       int layer, bool cap) {
-    Face& f = m_face;
-    if (f.open && (f.face != face || f.color != color || f.layer != layer ||
-                   f.opacity != a.opacity || f.cap != cap))
-        flushFace();
-    if (!f.open) {
-        f.open = true;
-        f.face = face, f.color = color, f.layer = layer, f.opacity = a.opacity, f.cap = cap;
-    }
-    f.pieces.push_back(std::move(poly));
-}
-
-void PdfSink::flushFace() {
-    Face& f = m_face;
-    if (!f.open)
-        return;
-    f.open = false;
-    double z = 0;
-    size_t n = 0;
-    PagePrim p;
-    p.layer = f.layer;
-    p.kind = PagePrim::kTriangles;
-    p.color = f.color;
-    p.opacity = f.opacity;
-    for (const std::vector<Corner>& poly : f.pieces) {
-        for (const Corner& c : poly)
-            z += c.z, ++n;
-        for (size_t k = 1; k + 1 < poly.size(); ++k)
-            p.corners.insert(p.corners.end(), {poly[0].p, poly[k].p, poly[k + 1].p});
-    }
-    p.depth = n ? z / double(n) : 0;
-    if (p.corners.size() == 3) {
-        // One triangle (as every one of a mesh without faces) needs no list of its own.
-        std::copy(p.corners.begin(), p.corners.end(), p.p);
-        p.corners = {};
-    }
-    if (!f.pieces.empty() && room())
-        prims.push_back(std::move(p));
-    if (f.cap)
-        for (const std::vector<Corner>& poly : f.pieces)
-            hatch(poly, n ? z / double(n) : 0, f.opacity, f.layer);
-    f.pieces.clear();
 }
 
 // The hatch over a cap piece, as kvLmRasterHatchCovers draws it over the view's pixels: each
@@ -379,12 +450,11 @@ void PdfSink::triangle(const Attr& a, const MeshView& v, uint32_t t, bool solidC
         return;
     if (poly.size() < 3)
         return;
-    const int layer = a.opacity < 1.0f ? 2 : 0;
-    const uint32_t face = v.triFace ? v.triFace[t] : t;
+    const uint64_t face = m_meshes << 32 | (v.triFace ? v.triFace[t] : t);
     if (v.closedSolid && signedArea(poly) > 0) {
         // A back face: the inside of a cut solid shows through the cut as its cap.
         if (section.fill && a.sectionable && a.sectionFilled && solidCut) {
-            addPiece(face, std::move(poly), section.fillColor, a, layer, true);
+            addPiece(face, std::move(poly), section.fillColor, a.opacity, true);
             return;
         }
         // Culled, or hidden behind the front of an opaque solid that is whole.
@@ -400,28 +470,43 @@ void PdfSink::triangle(const Attr& a, const MeshView& v, uint32_t t, bool solidC
         normalOf(i, n);
         c = scaled(c, 0.3 + 0.7 * std::fabs(n[0] * light[0] + n[1] * light[1] + n[2] * light[2]));
     }
-    addPiece(face, std::move(poly), c, a, layer, false);
+    addPiece(face, std::move(poly), c, a.opacity, false);
 }
 
 void PdfSink::mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
+    // A mesh of more triangles than twice what vectors hold has more than they hold in front
+    // too: its faces go to the picture unseen.
+    if (m_mode >= 2 && v.tris && size_t(v.triangleCount) > 2 * maxVectorFaces && !facesAsImage) {
+        facesAsImage = true;
+        m_faces = {};
+    }
+    // The solids are counted as the depth frame's walk counts their opaque faces.
+    m_owner = m_mode >= 2 && v.tris && v.triangleCount > 0 && a.opacity >= 1.0f ? ++m_owners : 0;
+    const bool edges = v.edges && (m_mode <= 2 || m_mode >= 5);
+    if ((facesAsImage || !v.tris || m_mode < 2) && !edges)
+        return;
     if (!project(m, v.pos, v.vertexCount))
         return;
-    if (m_mode >= 2 && v.tris) {
+    if (m_mode >= 2 && v.tris && !facesAsImage) {
+        ++m_meshes;
         bool solidCut = false;
         if (v.closedSolid && a.sectionable)
             for (uint32_t k = 0; k < v.vertexCount && !solidCut; ++k)
                 solidCut = cutAway(a, m_corner[k].w);
-        for (uint32_t t = 0; t < v.triangleCount && room(); ++t)
+        for (uint32_t t = 0; t < v.triangleCount && !facesAsImage; ++t) {
+            if (t % 16384 == 16383 && cancel && cancel->load(std::memory_order_relaxed))
+                return;
             triangle(a, v, t, solidCut);
-        flushFace();
+        }
     }
-    if (v.edges && (m_mode <= 2 || m_mode >= 5))
+    if (edges)
         segments(v.edges, v.edgeCount, v.vertexCount, m_mode >= 5 ? scaled(a.color, 0.45) : a.color,
                  a);
 }
 
 void PdfSink::lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                     const uint32_t* idx, uint32_t segs) {
+    m_owner = 0;
     if (!project(m, pos, n))
         return;
     segments(idx, segs, n, a.color, a);
@@ -429,11 +514,68 @@ void PdfSink::lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint
 
 void PdfSink::segments(const uint32_t* idx, uint32_t segs, uint32_t n, uint32_t color,
                        const Attr& a) {
-    for (uint32_t s = 0; s < segs && room(); ++s) {
+    // A side that two triangles share is in a mesh's list twice: drawn once.
+    std::vector<uint64_t> ends;
+    ends.reserve(segs);
+    for (uint32_t s = 0; s < segs; ++s) {
         const uint32_t p0 = idx[2 * s], p1 = idx[2 * s + 1];
         if (p0 < n && p1 < n)
+            ends.push_back(uint64_t(std::min(p0, p1)) << 32 | std::max(p0, p1));
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    m_edgeOwners.clear();
+    if (m_owner != 0)
+        m_edgeOwners.push_back(m_owner);
+    for (size_t s = 0; s < ends.size() && room(); ++s) {
+        const uint32_t p0 = uint32_t(ends[s] >> 32), p1 = uint32_t(ends[s]);
+        if (!share(a, m_corner[p0], m_corner[p1], color))
             segment(a, m_corner[p0], m_corner[p1], color);
     }
+    m_edgeOwners.clear();
+}
+
+bool PdfSink::EdgeKey::operator==(const EdgeKey& o) const {
+    return std::equal(w, w + 6, o.w) && color == o.color && width == o.width &&
+           opacity == o.opacity;
+}
+
+size_t PdfSink::EdgeKeyHash::operator()(const EdgeKey& k) const {
+    size_t h = std::hash<uint32_t>()(k.color);
+    for (const double v : k.w)
+        h = h * 1000003u ^ std::hash<double>()(v);
+    return h ^ std::hash<float>()(k.width) * 31u ^ std::hash<float>()(k.opacity);
+}
+
+bool PdfSink::share(const Attr& a, const Corner& c0, const Corner& c1, uint32_t color) {
+    if (m_owner == 0 || !depth || m_shared.size() >= kMaxSharedEdges)
+        return false;
+    EdgeKey key;
+    const bool swap = std::lexicographical_compare(c1.w, c1.w + 3, c0.w, c0.w + 3);
+    const Corner& first = swap ? c1 : c0;
+    const Corner& second = swap ? c0 : c1;
+    std::copy(first.w, first.w + 3, key.w);
+    std::copy(second.w, second.w + 3, key.w + 3);
+    key.color = color, key.width = a.lineWidth, key.opacity = a.opacity;
+    const auto [at, fresh] = m_sharedIndex.try_emplace(key, uint32_t(m_shared.size()));
+    if (fresh)
+        m_shared.push_back(SharedEdge{first, second, color, a, {}});
+    std::vector<uint32_t>& owners = m_shared[at->second].owners;
+    if (owners.empty() || owners.back() != m_owner)
+        owners.push_back(m_owner);
+    return true;
+}
+
+void PdfSink::flushSharedEdges() {
+    for (SharedEdge& e : m_shared) {
+        if (!room())
+            break;
+        m_edgeOwners = std::move(e.owners);
+        segment(e.attr, e.c0, e.c1, e.color);
+    }
+    m_edgeOwners.clear();
+    m_shared = {};
+    m_sharedIndex = {};
 }
 
 void PdfSink::segment(const Attr& a, Corner c0, Corner c1, uint32_t color) {
@@ -519,6 +661,7 @@ void PdfSink::segment(const Attr& a, Corner c0, Corner c1, uint32_t color) {
 
 void PdfSink::points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                      const uint32_t* colors, float size) {
+    m_owner = 0;
     if (!project(m, pos, n))
         return;
     // Clouds are thinned to keep the file reasonable.
@@ -540,6 +683,7 @@ void PdfSink::points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uin
 }
 
 void PdfSink::text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) {
+    m_owner = 0;
     float pts[9];
     for (int k = 0; k < 3; ++k) {
         pts[k] = float(run.origin[k]);

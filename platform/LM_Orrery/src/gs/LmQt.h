@@ -33,6 +33,10 @@ public:
     /// A filled polygon of n corners (x, y each), not outlined.
     virtual void polygon(const double* xy, int n, uint32_t rgba, float opacity) = 0;
     virtual void line(const double* xy, uint32_t rgba, float opacity, double width) = 0;
+    /// A picture of iw x ih RGBA pixels (rows from the top) over the rectangle, its pixels kept
+    /// exactly (no lossy compression); `opaque`: its alpha is left out.
+    virtual void image(double x, double y, double w, double h, const uint32_t* rgba, int iw, int ih,
+                       bool opaque) = 0;
     virtual void square(double x, double y, double side, uint32_t rgba, float opacity) = 0;
     /// Text whose baseline starts at x, y, turned by `angle` degrees, widened by `xScale`.
     virtual void text(double x, double y, double angle, double xScale, int pixelSize, uint32_t rgba,

@@ -15,6 +15,7 @@ enum DaiErrorCode : uint32_t {
     kDaiAccessNotDefined = 190,
     kDaiAggrInstanceMissing = 380,
     kDaiAggrInstanceInvalid = 390,
+    kDaiValueInvalid = 410,
     kDaiIndexInvalid = 470,
     kDaiSystemError = 1000,
 };
@@ -24,6 +25,7 @@ inline constexpr const char* kDaiTextAccessNotReadWrite = "SDAI-model access not
 inline constexpr const char* kDaiTextAccessNotDefined = "SDAI-model access not defined";
 inline constexpr const char* kDaiTextAggrInstanceMissing = "Aggregate instance does not exist.";
 inline constexpr const char* kDaiTextAggrInstanceInvalid = "Aggregate instance invalid";
+inline constexpr const char* kDaiTextValueInvalid = "Value invalid";
 inline constexpr const char* kDaiTextIndexInvalid = "Index invalid "; // trailing blank
 inline constexpr const char* kDaiTextSystemError = "Underlying system error";
 

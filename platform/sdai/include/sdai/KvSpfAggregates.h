@@ -63,9 +63,7 @@ void readMember(KvSpfFilerBase* filer, T& value, bool notFirst) {
 // select that holds nothing after it (an instance of no alternative, an unknown item).
 template <class T>
 bool readWithoutValue(const T& value) {
-    if constexpr (std::is_same_v<T, int>)
-        return value == 2147483647; // the unset value (the filer warns)
-    else if constexpr (std::is_same_v<T, KvDAIObjectId>)
+    if constexpr (std::is_same_v<T, KvDAIObjectId>)
         return value.isNull();
     else if constexpr (std::is_base_of_v<Select, T>)
         return !value.exists();
@@ -416,7 +414,11 @@ KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/,
         const int32_t count = members.size();
         typed->adopt(std::move(members));
         if (typed->memberCount() != count)
-            filer->aggregateProblem("duplicate SET members dropped", false);
+            filer->aggregateProblem((std::to_string(count - typed->memberCount()) +
+                                     " duplicate SET member" +
+                                     (count - typed->memberCount() == 1 ? "" : "s") + " dropped")
+                                        .c_str(),
+                                    true);
     }
     if (filer->checksRules())
         return eOk;

@@ -4,6 +4,7 @@
 #include <BK_Root/KvAnsiString.h>
 #include <BK_Root/KvResult.h>
 #include <sdai/Boolean.h>
+#include <sdai/Integer.h>
 #include <sdai/KvDAIObjectId.h>
 #include <sdai/sdaiExport.h>
 
@@ -84,8 +85,14 @@ public:
     virtual void wrBinary(const KvAnsiString& text, bool optional, bool notFirst);
     virtual KvResult rdDouble(double& value, bool optional, bool notFirst);
     virtual void wrDouble(double value, bool optional, bool notFirst);
+    /// A 32-bit INTEGER; "$" stores 2147483647 and answers kDaiResultNotImplemented (nothing
+    /// read). Field transfer moves INTEGER attributes through rdInteger and wrInteger.
     virtual KvResult rdInt(int& value, bool optional, bool notFirst);
     virtual void wrInt(int value, bool optional, bool notFirst);
+    /// An INTEGER attribute of any 64-bit value; "$" unsets it. The base goes through rdInt and
+    /// wrInt: their 2147483647 is unset, and a value outside 32 bits is written as "$", lost.
+    virtual KvResult rdInteger(Integer& value, bool optional, bool notFirst);
+    virtual void wrInteger(const Integer& value, bool optional, bool notFirst);
     virtual KvResult rdBoolean(Boolean& value, bool optional, bool notFirst);
     virtual void wrBoolean(const Boolean& value, bool optional, bool notFirst);
     virtual KvResult rdLogical(Logical& value, bool optional, bool notFirst);

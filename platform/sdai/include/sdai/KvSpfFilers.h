@@ -58,6 +58,10 @@ public:
     virtual void warn(int64_t offset, int32_t attribute, const std::string& message) = 0;
     /// A warning about a value left out or changed; the base passes it to warn().
     virtual void lost(int64_t offset, int32_t attribute, const std::string& message);
+    /// A warning that follows from the one reported at `offset` (a bound that a reference to a
+    /// left-out record leaves unmet): counted under that one, which tells the count. False when
+    /// there is no such warning to count it under (the base), so the caller reports it.
+    virtual bool countUnder(int64_t offset);
 };
 
 /// Instance numbers to ids while a file is read: dense numbers in a vector, the rest in a map.
@@ -76,6 +80,11 @@ public:
     bool hasPlace(int32_t number) const { return number >= 0 && size_t(number) < m_dense.size(); }
     /// What put() was given with the instance of that number; 0xFFFF when there is none.
     uint16_t entity(int32_t number) const;
+    /// A record of that number that the read left out, and why ("unknown entity IFCXXX"); its
+    /// references then say so. Not while other threads read the index.
+    void leaveOut(int32_t number, std::string reason);
+    /// Why the record of that number was left out; null when none was.
+    const std::string* leftOut(int32_t number) const;
 
 private:
     std::vector<KvDbStub*, KvPlatformAllocator<KvDbStub*>> m_dense;
@@ -149,6 +158,7 @@ public:
     KvResult rdBinary(KvAnsiString& text, bool optional, bool notFirst) override;
     KvResult rdDouble(double& value, bool optional, bool notFirst) override;
     KvResult rdInt(int& value, bool optional, bool notFirst) override;
+    KvResult rdInteger(Integer& value, bool optional, bool notFirst) override;
     KvResult rdBoolean(Boolean& value, bool optional, bool notFirst) override;
     KvResult rdLogical(Logical& value, bool optional, bool notFirst) override;
     KvResult rdSelect(Select& value, bool optional, bool notFirst) override;
@@ -197,7 +207,8 @@ private:
     };
     NumberToken numberToken();
     double realValue();
-    int integerValue();
+    // `narrow`: the value goes into 32 bits (an aggregate member), so a wider one is an error.
+    int64_t integerValue(bool narrow);
     [[noreturn]] void missingParameter() const;
     void stringToken(KvAnsiString& text);
     void outsideBytes(const char* first, int32_t count);
@@ -257,6 +268,7 @@ public:
     void wrBinary(const KvAnsiString& text, bool optional, bool notFirst) override;
     void wrDouble(double value, bool optional, bool notFirst) override;
     void wrInt(int value, bool optional, bool notFirst) override;
+    void wrInteger(const Integer& value, bool optional, bool notFirst) override;
     void wrBoolean(const Boolean& value, bool optional, bool notFirst) override;
     void wrLogical(Logical& value, bool optional, bool notFirst) override;
     void wrSelect(const Select& value, bool optional, bool notFirst) override;
@@ -309,10 +321,14 @@ SDAI_EXPORT void appendString(std::string& out, std::string_view text);
 /// True for the digits of a BINARY as a file writes them between its quotes: a first digit 0-3
 /// (the unused bits of the first byte), then hex digits 0-9 A-F.
 SDAI_EXPORT bool isBinaryText(std::string_view digits);
-/// Decodes the inside of a quoted string; false with a message for a bad escape. Warnings (an
-/// alphabet other than \PA\) go to `warning`.
+/// Decodes the inside of a quoted string; false with a message for a bad escape. Each escape
+/// \S\ takes the ISO 8859 part that the last of \PA\ to \PI\ chose (ISO 8859-1 at the start
+/// of the string). A warning goes to `warning`; `lost` tells that it is about a character read
+/// with a change (an escape \S\ that names no character of its part, read as U+FFFD).
 SDAI_EXPORT bool decodeString(std::string_view raw, std::string& out, std::string& message,
                               std::string& warning);
+SDAI_EXPORT bool decodeString(std::string_view raw, std::string& out, std::string& message,
+                              std::string& warning, bool& lost);
 } // namespace KvSpfText
 
 } // namespace KvDAI

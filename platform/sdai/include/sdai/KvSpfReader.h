@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace KvDAI {
@@ -47,6 +48,12 @@ public:
         /// (as a written record is), not from where reading it found its parameters: the
         /// reference that check is compared with (the problems do not depend on it).
         bool rulesByWalk = false;
+        /// Also the values that the schema's types and UNIQUE rules constrain, as a checker
+        /// does (warnings; every parameter is walked): a string outside its type's width
+        /// (STRING(n), FIXED), and a value of an attribute of `unique` (entity and attribute
+        /// names, any case) that an earlier record has already (both records named).
+        bool checkValues = false;
+        std::vector<std::pair<std::string, std::string>> unique;
     };
 
     explicit KvSpfReader(InstanceFactory* factory);

@@ -32,7 +32,7 @@ enum SelectValueKind : int32_t {
 
 /// One 64-bit value slot of a select.
 union SelectValue {
-    int32_t i;
+    int64_t i; // an INTEGER, all 64 bits
     double d;
     int32_t b;
     int32_t l;
@@ -82,6 +82,8 @@ public:
 
     /// Store operations: each releases what was held and stores the value with its kind.
     bool setInt32(int value);
+    /// An INTEGER of any 64-bit value (kind kSelectInt32, which holds all 64 bits).
+    bool setInt64(int64_t value);
     bool setDouble(double value);
     bool setBoolean(const Boolean& value);
     bool setLogical(const Logical& value);
@@ -99,7 +101,9 @@ public:
     bool setHandle(KvDAIObjectId id);
 
     /// Readers: false (and the argument unchanged) when the select holds another kind.
+    /// An INTEGER outside the 32-bit range throws DaiException 410 "Value invalid".
     bool getInt32(int& value) const;
+    bool getInt64(int64_t& value) const;
     bool getDouble(double& value) const;
     bool getBoolean(Boolean& value) const;
     bool getLogical(Logical& value) const;

@@ -11,7 +11,13 @@
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
+#include <LM_Orrery/KvLmPdfExporter.h>
+
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +59,33 @@ inline void appendUvSphere(const KvLmEntityPtr& e, int rings, int segments, doub
 /// Qt text as platform text.
 inline KvString toKv(const QString& s) {
     return KvString(reinterpret_cast<const char16_t*>(s.utf16()));
+}
+
+/// The device "Window_1" of `db` exported on a page of `size` x `size` points (zoomed to the
+/// extents or not) into the folder, rasterised by pdftoppm at 72 dpi: one page pixel per device
+/// pixel. False, with nothing made, without pdftoppm.
+inline bool pageOfDevice(const KvLmDatabaseId& db, const QString& folder, bool zoomToExtents,
+                         int size, QImage& page) {
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        return false;
+    const QString pdf = QDir(folder).filePath(QStringLiteral("page.pdf"));
+    KvLmPdfExportParams p;
+    p.setFilePath(KvString(reinterpret_cast<const char16_t*>(pdf.utf16())));
+    p.setZoomToExtents(zoomToExtents);
+    p.deviceNames().append(u"Window_1");
+    p.paperSizes().append(size * 25.4 / 72);
+    p.paperSizes().append(size * 25.4 / 72);
+    EXPECT_EQ(KvLmPdfExporter::exportDatabase(db, p), 0);
+    const QString png = QDir(folder).filePath(QStringLiteral("page"));
+    EXPECT_EQ(QProcess::execute(pdftoppm,
+                                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                 QStringLiteral("-singlefile"), pdf, png}),
+              0);
+    page = QImage(png + QStringLiteral(".png"));
+    EXPECT_EQ(page.width(), size);
+    EXPECT_EQ(page.height(), size);
+    return !page.isNull() && page.width() == size && page.height() == size;
 }
 
 /// One Qt GUI object for the whole test program (fonts need it).

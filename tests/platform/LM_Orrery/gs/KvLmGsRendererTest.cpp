@@ -774,3 +774,40 @@ TEST_F(KvLmGsRendererTest, ClosedSurfacesShowNoBackgroundWithinTheirOutline) {
         }
     }
 }
+
+// A big cloud's frame reads the cloud's own points: it is drawn off the GUI thread all the same,
+// and a write into the scene while it is drawn first stops it (the points it reads stay until
+// it has let go of them).
+TEST_F(KvLmGsRendererTest, ABigCloudIsDrawnOffTheGuiThreadAndAWriteStopsItsFrameFirst) {
+    KvLmModelPtr m = model.openObject(1);
+    const KvLmEntityId id = m->appendEntity(u"Cloud");
+    KvLmEntityPtr e = id.openObject(1);
+    e->setColor(KvLmColorDef(0, 0, 200));
+    std::vector<KvGePoint3d> pts;
+    const int n = 1100; // 1.21 million points
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            pts.emplace_back(-1.5 + 3.0 * i / n, -1.5 + 3.0 * j / n, 0);
+    e->appendPointCloud(int32_t(pts.size()), pts.data());
+    pts = {};
+    KvLmGsDevicePtr dev = device.openObject(1);
+    dev->setShowFrameRate(false);
+    auto blue = [&] {
+        KvLmGsImage shown;
+        EXPECT_TRUE(KvLmGsRenderer::getLastFrame(device, shown));
+        return count(shown, isBlue);
+    };
+    dev->update(true);
+    EXPECT_EQ(KvLmGsRenderer::framesInFlight(device), 1) << "drawn on the frame thread";
+    EXPECT_GT(blue(), 2000);
+    // Frames in the making while the cloud goes: each is stopped before the points go.
+    for (int round = 0; round < 3; ++round) {
+        dev->update(true);
+        EXPECT_EQ(KvLmGsRenderer::framesInFlight(device), 1);
+        if (round == 2)
+            m->removeEntity(id);
+        QCoreApplication::processEvents();
+    }
+    dev->update(true);
+    EXPECT_EQ(blue(), 0);
+}

@@ -3,6 +3,7 @@
 #include "GsFixture.h"
 
 #include "../../../support/StalledPipeFile.h"
+#include "gs/LmGsPdfSink.h"
 
 #include <LM_Orrery/KvLmPdfExporter.h>
 
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -91,27 +93,10 @@ protected:
     }
 
     bool pictures(bool zoomToExtents, Pictures& out) {
-        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-        if (pdftoppm.isEmpty())
+        if (!pageOfDevice(db, m_dir.path(), zoomToExtents, kSize, out.page))
             return false;
-        const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
-        KvLmPdfExportParams p;
-        p.setFilePath(toKv(pdf));
-        p.setZoomToExtents(zoomToExtents);
-        p.deviceNames().append(u"Window_1");
-        p.paperSizes().append(kSize * 25.4 / 72);
-        p.paperSizes().append(kSize * 25.4 / 72);
-        EXPECT_EQ(KvLmPdfExporter::exportDatabase(db, p), 0);
-        const QString png = m_dir.filePath(QStringLiteral("page"));
-        EXPECT_EQ(QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"),
-                                               QStringLiteral("72"), QStringLiteral("-singlefile"),
-                                               pdf, png}),
-                  0);
-        out.page = QImage(png + QStringLiteral(".png"));
         out.frame = render();
-        EXPECT_EQ(out.page.width(), kSize);
-        EXPECT_EQ(out.page.height(), kSize);
-        return !out.page.isNull() && out.page.width() == kSize && out.page.height() == kSize;
+        return true;
     }
 
     /// The view looks at the origin from `from`, z up, a field of `field` square.
@@ -153,8 +138,8 @@ protected:
 };
 
 namespace {
-// A wavy grid of 2 n^2 triangles, whose page holds megabytes.
-void addGrid(const KvLmModelId& model, int n) {
+// A wavy grid of 2 n^2 triangles, whose page holds megabytes; its entity.
+KvLmEntityPtr addGrid(const KvLmModelId& model, int n, bool unlit = false) {
     KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Grid").openObject(1);
     std::vector<KvGePoint3d> v;
     std::vector<int32_t> f;
@@ -166,7 +151,10 @@ void addGrid(const KvLmModelId& model, int n) {
             const int a = j * (n + 1) + i;
             f.insert(f.end(), {3, a, a + 1, a + n + 2, 3, a, a + n + 2, a + n + 1});
         }
-    e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+    e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data())
+        .openAsShell()
+        ->setDisableLighting(unlit);
+    return e;
 }
 } // namespace
 
@@ -464,8 +452,10 @@ TEST_F(KvLmPdfExporterTest, AnExportStoppedWhileItsPageEndsReturnsAtOnceAndLeave
     // Qt's writer compresses the page when it ends, a step that cannot be stopped: here it
     // cannot end at all while its temporary file, a pipe, is not read. Stopped then, the
     // export returns 76 without waiting for it, the temporary file gone and the old file kept;
-    // the step ends by itself once it can, and renames nothing.
+    // the step ends by itself once it can, and renames nothing. The grid's edges, a page of
+    // megabytes (faces this many would be a picture).
     addGrid(model, 400);
+    view.openObject(1)->setRenderMode(1);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kept.pdf"));
     {
@@ -507,4 +497,203 @@ TEST_F(KvLmPdfExporterTest, AnExportStoppedWhileItsPageEndsReturnsAtOnceAndLeave
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+}
+
+namespace {
+
+// Twelve colours well apart.
+KvLmColorDef facePalette(int i) {
+    static const uint8_t c[12][3] = {{230, 30, 30},  {30, 170, 30},  {30, 60, 230},
+                                     {230, 200, 20}, {200, 30, 200}, {20, 200, 200},
+                                     {250, 130, 20}, {120, 60, 20},  {130, 130, 250},
+                                     {20, 90, 60},   {160, 0, 60},   {90, 90, 90}};
+    return KvLmColorDef(c[i % 12][0], c[i % 12][1], c[i % 12][2]);
+}
+
+// A shell of quads (four corner indices each), every face in a colour of its own from `first`
+// on, unlit: a face on top that should be hidden shows in a wrong colour.
+void addColouredShell(const KvLmModelId& model, const std::vector<KvGePoint3d>& v,
+                      const std::vector<std::array<int, 4>>& quads, int first) {
+    KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Solid").openObject(1);
+    std::vector<int32_t> f;
+    for (const auto& q : quads)
+        f.insert(f.end(), {4, q[0], q[1], q[2], q[3]});
+    KvLmShellDataPtr sh =
+        e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data()).openAsShell();
+    std::vector<int32_t> indices;
+    std::vector<KvLmColorDef> colours;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        indices.push_back(int32_t(i));
+        colours.push_back(facePalette(first + int(i)));
+    }
+    sh->setFaceColors(indices, colours);
+    sh->setDisableLighting(true);
+}
+
+// A box from lo to hi, its six faces outwards.
+void addColouredBox(const KvLmModelId& model, const KvGePoint3d& lo, const KvGePoint3d& hi,
+                    int first) {
+    std::vector<KvGePoint3d> v;
+    for (int i = 0; i < 8; ++i)
+        v.emplace_back((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+    addColouredShell(
+        model, v,
+        {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}},
+        first);
+}
+
+// A hexagonal tube about the z axis from z0 to z1 without caps (its inside seen from above).
+void addHexTube(const KvLmModelId& model, double r, double z0, double z1, int first) {
+    std::vector<KvGePoint3d> v;
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * M_PI / 3;
+        v.emplace_back(r * std::cos(a), r * std::sin(a), z0);
+        v.emplace_back(r * std::cos(a), r * std::sin(a), z1);
+    }
+    std::vector<std::array<int, 4>> quads;
+    for (int k = 0; k < 6; ++k) {
+        const int a = 2 * k, b = 2 * ((k + 1) % 6);
+        quads.push_back({a, b, b + 1, a + 1});
+    }
+    addColouredShell(model, v, quads, first);
+}
+
+// Pixels inside a face of the frame (its 3 x 3 neighbourhood of one colour) whose page colour
+// differs from it, and the number of such pixels.
+struct ColourDiff {
+    int inside = 0, differing = 0;
+};
+ColourDiff compareColours(const Pictures& p) {
+    ColourDiff d;
+    const int w = p.frame.width(), h = p.frame.height();
+    for (int y = 1; y + 1 < h; ++y) {
+        for (int x = 1; x + 1 < w; ++x) {
+            const uint32_t c = p.frame.pixel(x, y) & 0xFFFFFFu;
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    uniform = uniform && (p.frame.pixel(x + dx, y + dy) & 0xFFFFFFu) == c;
+            if (!uniform || c == 0xFFFFFFu)
+                continue;
+            ++d.inside;
+            const Rgb f = p.frameAt(x, y), g = p.pageAt(x, y);
+            if (std::max({std::abs(f.r - g.r), std::abs(f.g - g.g), std::abs(f.b - g.b)}) > 12)
+                ++d.differing;
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+// Faces that overlap in depth, which no order of whole faces paints right (plates that cross,
+// boxes that pass into each other, the inside of a tube seen through its open end, in parallel
+// and perspective projection): the page shows the faces the view shows, pixel by pixel; also
+// when the faces are too many for vectors and the page shows them as a picture.
+TEST_F(PdfPageTest, ThePageShowsTheFacesTheViewShows) {
+    struct Case {
+        const char* name;
+        void (*scene)(const KvLmModelId&);
+        KvGePoint3d from, target;
+        double field;
+        int32_t projection; // 0 parallel, 1 perspective
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {"crossing plates, parallel",
+         [](const KvLmModelId& m) {
+             addColouredShell(m, {{-1.8, -1, -0.6}, {1.8, -1, 0.6}, {1.8, 1, 0.6}, {-1.8, 1, -0.6}},
+                              {{{0, 1, 2, 3}}}, 0);
+             addColouredShell(m, {{-1.8, -1, 0.6}, {1.8, -1, -0.6}, {1.8, 1, -0.6}, {-1.8, 1, 0.6}},
+                              {{{0, 1, 2, 3}}}, 1);
+         },
+         {3, -8, 6},
+         {0, 0, 0},
+         4.4,
+         0,
+         3},
+        {"boxes passing into each other, perspective",
+         [](const KvLmModelId& m) {
+             addColouredBox(m, {-1.2, -0.8, -0.6}, {0.6, 0.8, 0.6}, 0);
+             addColouredBox(m, {-0.2, -0.3, -1.0}, {1.4, 0.3, 1.1}, 6);
+         },
+         {5, -6, 4},
+         {0, 0, 0},
+         4.4,
+         1,
+         4},
+        {"an open hexagonal tube, perspective",
+         [](const KvLmModelId& m) { addHexTube(m, 1.3, -1, 1, 0); },
+         {2, -3, 6},
+         {0, 0, 0},
+         4.4,
+         1,
+         3},
+        {"a grid too big for vectors crossed by a box, parallel",
+         [](const KvLmModelId& m) {
+             addGrid(m, 180, true)->setColor(KvLmColorDef(30, 170, 30));
+             addColouredBox(m, {0.5, 0.5, -0.3}, {1.3, 1.3, 0.3}, 2);
+         },
+         {3.9, -7.1, 6},
+         {0.9, 0.9, 0},
+         2.2,
+         0,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.scene(model);
+        KvLmGsViewPtr v = view.openObject(1);
+        v->setView(c.from, c.target, KvGeVector3d(0, 0, 1), c.field, c.field, c.projection);
+        v->setRenderMode(c.mode);
+        Pictures p;
+        if (!pictures(false, p))
+            GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+        const ColourDiff d = compareColours(p);
+        EXPECT_GE(d.inside, 1500);
+        EXPECT_LE(d.differing, d.inside / 100);
+    }
+}
+
+// A page that cannot hold what the view shows fails the export with its reason and writes no
+// page (the file that was there kept); faces past what vectors hold are the page's picture,
+// so a shaded page of the same scene holds it whole.
+TEST_F(PdfPageTest, APageThatCannotHoldTheViewFailsAndFacesTooManyForVectorsArePictured) {
+    addGrid(model, 40); // 3,200 triangles, 3,280 edges
+    KvLmGsViewPtr v = view.openObject(1);
+    v->setView(KvGePoint3d(0.2, 0.2, 10), KvGePoint3d(0.2, 0.2, 0), KvGeVector3d(0, 1, 0), 0.5, 0.5,
+               0);
+    struct Restore {
+        size_t was = LmGs::pagePrimitiveLimit().load();
+        ~Restore() { LmGs::pagePrimitiveLimit() = was; }
+    } restore;
+    LmGs::pagePrimitiveLimit() = 1000;
+    const QString pdf = m_dir.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+    }
+    KvLmPdfExportParams p;
+    p.setFilePath(toKv(pdf));
+    p.setZoomToExtents(false);
+    v->setRenderMode(1); // the edges: a shape each
+    EXPECT_EQ(KvLmPdfExporter::exportDatabase(db, p), KvLmResult::kWriteError);
+    EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("cannot hold"), std::string::npos);
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
+
+    // Shaded, the faces' pieces pass the limit too: they are the page's picture, all of them.
+    v->setRenderMode(3);
+    Pictures pics;
+    if (!pictures(false, pics))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const MaskDiff d = compareMasks(pics, covered);
+    EXPECT_GE(d.frameCount, 5000);
+    EXPECT_LE(d.differing, d.frameCount / 100);
 }

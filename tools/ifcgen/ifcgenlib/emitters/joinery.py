@@ -36,7 +36,7 @@ OUTPUTS = (ENUM_HEADER, SELECT_HEADER, ENTITY_HEADER, ENUM_SOURCE, SELECT_SOURCE
     entity_source(i) for i in range(ENTITY_PARTS))
 
 # Constructor initialiser of a member kind; None: default construction gives the unset value.
-_INIT = {"string": "kUnsetText", "binary": "kUnsetText", "integer": "2147483647",
+_INIT = {"string": "kUnsetText", "binary": "kUnsetText",
          "real": "kUnsetReal", "number": "kUnsetReal", "boolean": "2", "logical": "3"}
 _AGGR_ELEMENT_CODE = {"int": 1, "double": 2, "KvDAIObjectId": 3}
 
@@ -453,7 +453,7 @@ def emit(schema):
                                              f"<{SELECT_HEADER}>", "<Joinery/JoineryExport.h>",
                                              "<Trestle/KvIfcEntity.h>", "<Trestle/KvIfcGUID.h>",
                                              "<sdai/Aggr.h>", "<sdai/Boolean.h>",
-                                             "<sdai/KvDAIObjectId.h>")),
+                                             "<sdai/Integer.h>", "<sdai/KvDAIObjectId.h>")),
         ENUM_SOURCE: _enum_source(schema),
         SELECT_SOURCE: _select_source(schema),
         TABLE_SOURCE: _table_source(schema),

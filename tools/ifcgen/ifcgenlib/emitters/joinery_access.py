@@ -52,6 +52,10 @@ def _explicit_bodies(e, a, k):
     elif kind == "guid":
         lines = [f"{getter} {{ assertReadEnabled({get}); return readGuid({m}); }}\n",
                  f"{setter} {{ assertWriteEnabled({put}); storeGuid({m}, value); }}\n"]
+    elif kind == "int":
+        # A 64-bit value that the 32-bit getter cannot give is an error of that call.
+        lines = [f"{getter} {{ assertReadEnabled({get}); return {m}.toInt32({get}); }}\n",
+                 f"{setter} {{ assertWriteEnabled({put}); {m} = value; }}\n"]
     else:
         store = "std::move(value)" if kind == "string" else "value"
         lines = [f"{getter} {{ assertReadEnabled({get}); return {m}; }}\n",

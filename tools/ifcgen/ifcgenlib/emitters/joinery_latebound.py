@@ -139,9 +139,10 @@ def functions(a):
         return ("&readTextCopy" if copied else "&readText"), "&writeValue<KvAnsiString>"
     if kind == "guid":
         return "&readGuid", "&writeGuid"
-    if kind in ("real", "int", "ref"):
+    if kind == "int":
+        return "&readInteger", "&writeInteger"
+    if kind in ("real", "ref"):
         v = A.value_type(a)
-        v = "std::int32_t" if v == "int" else v
         return f"&readCopy<{v}>", f"&writeValue<{v}>"
     if kind == "bool":
         return "&readCopy<KvDAI::Boolean>", "&writeBoolean"
@@ -169,8 +170,8 @@ def _rows(schema, e, attribute_row, inverse_row):
         for a in e.explicit:
             read, write = functions(a)
             test, unset = TU.member_functions(a)
-            out.append(f"    {{{attribute_row[id(a)]}, offsetof({n}, m_{a.name}), {read}, {write}, {test}, "
-                       f"{unset}}},\n")
+            out.append(f"    {{{attribute_row[id(a)]}, '{a.name[0].lower()}', offsetof({n}, m_{a.name}), "
+                       f"{c_string(a.name.lower())}, {read}, {write}, {test}, {unset}}},\n")
         out.append("};\n")
         members = f"k{n}Members"
     redeclared = "nullptr"
@@ -186,10 +187,33 @@ def _rows(schema, e, attribute_row, inverse_row):
         first = inverse_row[id(inverses[0])]
         if [inverse_row[id(i)] for i in inverses] != list(range(first, first + len(inverses))):
             raise GenError(f"joinery-latebound: the inverse rows of {n} are not one range")
-    out.append(f"const ClassRows k{n}Rows = {{{members}, {len(e.explicit)}, {inverse}, {len(inverses)}, "
-               f"{redeclared}, {len(e.redeclaring)}, {'true' if e.instantiable else 'false'}, "
-               f"{c_string(f'KvIfc4x2::{n}::getAttr')}, {c_string(f'KvIfc4x2::{n}::putAttr')}}};\n")
+    out.append(f"}} // namespace\nextern const ClassRows k{n}Rows;\nconst ClassRows k{n}Rows = {{{members}, "
+               f"{len(e.explicit)}, {inverse}, "
+               f"{len(inverses)}, {redeclared}, {len(e.redeclaring)}, {'true' if e.instantiable else 'false'}, "
+               f"{c_string(f'KvIfc4x2::{n}::getAttr')}, {c_string(f'KvIfc4x2::{n}::putAttr')}, "
+               f"{by_name_next_rows(e)}, {initials(e):#x}}};\nnamespace {{\n")
     return out
+
+
+def initials(e):
+    """A bit for each letter the keys of class `e`'s explicit attributes begin with."""
+    bits = 0
+    for a in e.explicit:
+        bits |= 1 << (ord(a.name[0].lower()) - ord("a"))
+    return bits
+
+
+def by_name_next_class(e):
+    """The class whose read by name the read by name of class `e` passes a name on to, or None
+    (the SDAI base's)."""
+    if not e.explicit or not explicit_above(e):
+        return None
+    return next(a for a in e.class_ancestors if a.explicit)
+
+
+def by_name_next_rows(e):
+    target = by_name_next_class(e)
+    return f"&k{target.name}Rows" if target else "nullptr"
 
 
 def _bodies(e):
@@ -223,6 +247,10 @@ def _unit(schema, entities, attribute_row, inverse_row):
            "#pragma GCC diagnostic ignored \"-Winvalid-offsetof\"\n\n",
            "namespace KvIfc4x2 {\n\nusing namespace LateBound;\n\nnamespace {\n"]
     own = [e for e in entities if e.has_own_access]
+    out.append("} // namespace\n\n// The rows each read by name walks on to, wherever they are defined.\n")
+    for target in sorted({by_name_next_class(e).name for e in own if by_name_next_class(e)}):
+        out.append(f"extern const ClassRows k{target}Rows;\n")
+    out.append("\nnamespace {\n")
     for e in own:
         out.extend(_rows(schema, e, attribute_row, inverse_row))
     out.append("} // namespace\n\n")

@@ -382,6 +382,8 @@ private:
     void stopRotation();
     void finishAnimation();
     void stepAnimation();
+    /// Steps the rotation once the frame in the making has ended (looked for from a timer).
+    void stepRotationAfterFrame();
     /// The first frame is still being drawn off the GUI thread: its time is taken when it ends.
     void timeFirstFrameToItsEnd();
     /// Plays the extended view's running animation; else tells the dragger (`kind`).
@@ -450,6 +452,9 @@ private:
     /// for its end.
     QElapsedTimer m_firstFrameClock;
     QTimer* m_firstFrameTimer = nullptr;
+    /// The rotation's next step waits for the frame of the last one, drawn off the GUI thread:
+    /// this timer looks for its end.
+    QTimer* m_stepTimer = nullptr;
     std::vector<KvLmUIBaseMeasureObject*> m_measureObjects;
     KvLmAnimation* m_currentAnimation = nullptr;
     bool m_restartSceneGraphAfterAnimation = false;

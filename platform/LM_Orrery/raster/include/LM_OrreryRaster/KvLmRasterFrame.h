@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /// Packs red, green, blue and alpha into the frame's pixel format: the bytes R, G, B, A in
@@ -52,6 +53,23 @@ public:
                                                                  : m_depth[size_t(y) * m_width + x];
     }
 
+    /// Whether the rasteriser leaves its owners here when it finishes (KvLmRasterStyle::owner):
+    /// per pixel the owner of the face it shows (0: none) and that face's depth without its
+    /// biases. Empty when the frame had faces of fewer than two owners.
+    void keepOwners(bool on) { m_keepOwners = on; }
+    bool keepsOwners() const { return m_keepOwners; }
+    void setOwners(std::vector<uint32_t> owners, std::vector<float> depths) {
+        m_owners = std::move(owners);
+        m_ownerDepth = std::move(depths);
+    }
+    bool hasOwners() const { return !m_owners.empty(); }
+    /// The owner at (x, y) and its face's depth; 0 and 1 outside the frame or without owners.
+    uint32_t ownerAt(int x, int y, float& depth) const {
+        const bool in = hasOwners() && x >= 0 && y >= 0 && x < m_width && y < m_height;
+        depth = in ? m_ownerDepth[size_t(y) * m_width + x] : 1.0f;
+        return in ? m_owners[size_t(y) * m_width + x] : 0u;
+    }
+
 private:
     int m_width = 0;
     int m_height = 0;
@@ -59,4 +77,7 @@ private:
     std::vector<float> m_depth;
     std::vector<uint32_t> m_pickId;
     std::vector<uint32_t> m_pickSub;
+    bool m_keepOwners = false;
+    std::vector<uint32_t> m_owners;
+    std::vector<float> m_ownerDepth;
 };

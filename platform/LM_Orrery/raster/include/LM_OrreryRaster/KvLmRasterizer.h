@@ -76,6 +76,11 @@ struct KvLmRasterStyle {
     bool textureIsMask = false; ///< textured: the texture's alpha masks `color` (text)
     uint32_t pickId = 0;        ///< written to the pick buffer when not 0
     uint32_t pickSubFlags = 0;  ///< ORed into the sub-item index written with pickId
+    /// The solid a face or line belongs to (0: none). Where faces of two owners or more are
+    /// drawn, a line of an owner is hidden by another owner's face that is nearer than the
+    /// line, or within a rounding of it (their biases left out): an edge lying in another
+    /// solid's face shows only where its own solid's face is the one seen.
+    uint32_t owner = 0;
 };
 
 /// An RGBA8 image for textured triangles, row 0 at the top.
@@ -171,6 +176,10 @@ public:
     /// call are then no longer binned and finish() leaves the bands still to draw, so the frame
     /// is incomplete. Null (the default, also after begin()): the frame is always finished.
     void setCancelFlag(const std::atomic<bool>* cancel);
+    /// Lines and points drawn after the faces of the depth-tested, opaque batches around them
+    /// (until the frame's next translucent, undepth-tested or hidden-part batch): each line is
+    /// tested against all those faces, whichever order they came in. Until the next begin().
+    void setLinesAfterFaces(bool on);
 
     static constexpr int kMaxClipPlanes = 6;
     /// Rows per band.
