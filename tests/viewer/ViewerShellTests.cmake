@@ -37,3 +37,7 @@ add_dependencies(ViewerShellTests ExOrreryDevice)
 if(TARGET kvpages)
   add_dependencies(ViewerShellTests kvpages)
 endif()
+# A revision's names are checked against kvrev's conversion of it.
+if(TARGET kvrev)
+  add_dependencies(ViewerShellTests kvrev)
+endif()

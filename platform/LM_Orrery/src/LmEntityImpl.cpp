@@ -177,6 +177,11 @@ public:
         return !prop<std::vector<KvLmEntityId>>(K::kIsolated).empty() ||
                !prop<std::vector<KvLmEntityId>>(K::kIsolatedSession).empty();
     }
+    std::vector<KvLmEntityId> visibilityList(bool isolated, bool perSession) const override {
+        const uint16_t key = isolated ? (perSession ? K::kIsolatedSession : K::kIsolated)
+                                      : (perSession ? K::kHiddenSession : K::kHidden);
+        return prop<std::vector<KvLmEntityId>>(key);
+    }
 
 private:
     void setList(uint16_t key, const std::vector<KvLmEntityId>& v) {

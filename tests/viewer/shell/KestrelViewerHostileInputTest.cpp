@@ -7,6 +7,7 @@
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvViewerSettings.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmError.h>
@@ -121,10 +122,13 @@ TEST_F(ShellFixture, ATextFileNamedStlIsRefusedWithoutATabOrARecentRow) {
     for (int i = 0; i < 20; ++i)
         text += "Minutes of the Tuesday meeting, typed in a hurry.\n";
     ASSERT_TRUE(writeText(path, text));
+    // With its options form shown: the file is told about before the form.
+    openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"), 3);
     const QStringList recentBefore = window().sliderMenu()->recentFiles();
     const size_t before = databaseCount();
     window().openFilePath(path);
     ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(m_prompts->dialogCount, 0) << "no options form";
     ASSERT_EQ(m_prompts->messages.size(), 1u);
     const QString said = m_prompts->messages[0].text;
     EXPECT_TRUE(said.startsWith(QStringLiteral("Error: "))) << said.toStdString();

@@ -148,24 +148,39 @@ TEST_F(RoadsFixture, ACancelledOpenDialogGivesTheToolsBack) {
     EXPECT_TRUE(window().menuToolbar()->navigationBar()->items().front()->isEnabled());
 }
 
-TEST_F(RoadsFixture, ALoadEndingWhileTheMenuIsHeldOpenLeavesItOpenAndWhole) {
+TEST_F(RoadsFixture, ALoadEndingWhileTheMenuIsHeldOpenLeavesItsRowsWhereTheyAre) {
     const QString path = copyOf("pass-tetra.stl", "held.stl");
     window().openFilePath(path);
     window().menuToolbar()->menuButton()->click();
+    KvLmUISliderMenu& menu = *window().sliderMenu();
+    // Its slide-in ended (a loaded machine draws it late).
+    waitUntil([&] { return menu.widget()->width() == menu.width(); }, 5000);
+    expectMenuWhole(menu);
+    // Each row where it was before the load ended: a click aimed at one hits that one.
+    auto rowsAt = [&] {
+        QStringList rows;
+        for (const char* row : {"Open", "Save", "SaveAs", "ExportPDF", "Options", "Exit"})
+            rows << QStringLiteral("%1 %2")
+                        .arg(QLatin1String(row))
+                        .arg(menu.rowButton(QString::fromLatin1(row))->geometry().top());
+        return rows;
+    };
+    const QStringList before = rowsAt();
     ASSERT_TRUE(waitIdle());
     settle();
-    KvLmUISliderMenu& menu = *window().sliderMenu();
     expectMenuWhole(menu);
-    QPushButton* recent = menu.rowButton(QFileInfo(path).absoluteFilePath());
-    ASSERT_NE(recent, nullptr);
-    EXPECT_TRUE(recent->isVisible());
+    EXPECT_EQ(rowsAt(), before);
+    EXPECT_EQ(menu.rowButton(QFileInfo(path).absoluteFilePath()), nullptr) << "not yet";
     EXPECT_TRUE(menu.rowButton(QStringLiteral("Save"))->isEnabled()) << "a file is open";
-    // Closed and opened again, it is the same.
+    // Closed and opened again, it lists the file.
     window().menuToolbar()->menuButton()->click();
     EXPECT_FALSE(menu.isOpened());
     window().menuToolbar()->menuButton()->click();
     settle();
     expectMenuWhole(menu);
+    QPushButton* recent = menu.rowButton(QFileInfo(path).absoluteFilePath());
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->isVisible());
 }
 
 // ---- notices inside dialogs -------------------------------------------------------------------

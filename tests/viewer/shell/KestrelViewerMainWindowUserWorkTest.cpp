@@ -2,6 +2,7 @@
 // the store, a file's background, unsaved markups asked about on Exit and tab close, and the
 // properties page of every file kind from the first frame.
 #include "../support/FramePixels.h"
+#include "../support/RevisionTreeClicks.h"
 #include "ShellTestEnvironment.h"
 
 #include "PsfTestHistory.h"
@@ -10,8 +11,10 @@
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 #include <ViewerProperties/KvLmUIBaseObjectProperties.h>
+#include <ViewerRevisions/KvqRevTab.h>
 #include <ViewerShell/KvLmUIItemPanel.h>
 #include <ViewerShell/KvLmUINavigationHandler.h>
+#include <ViewerShell/KvLmUISliderMenu.h>
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShell/ViewerTasks.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
@@ -21,18 +24,23 @@
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_OrreryTools/KvLmMarkupDragger.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <deque>
 #include <functional>
@@ -59,6 +67,13 @@ protected:
             file.toStdString(),
             {{"a", "master", {}, "ann", "first", "2024-01-01", psfLineDrawing({{0x10, 1}})}});
         return file;
+    }
+    /// Opens the file in a new window whose panel widths were stored as `widths`.
+    KvLmUIBaseView* openInANewWindow(const QString& file, const QList<int>& widths) {
+        m_window.reset();
+        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
+                                       QVariant::fromValue(widths));
+        return openAndWait(file);
     }
     /// Drags a splitter handle by `dx` pixels with the left button.
     static void dragHandle(QSplitterHandle* handle, int dx) {
@@ -162,10 +177,7 @@ TEST_F(UserWorkFixture, StoredPanelWidthsThatWouldHideAPanelTakeTheirDefaults) {
     const QString storage = writeStorage(QStringLiteral("plan.psf"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window.reset();
-        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                       QVariant::fromValue(c.stored));
-        ASSERT_NE(openAndWait(storage), nullptr);
+        ASSERT_NE(openInANewWindow(storage, c.stored), nullptr);
         EXPECT_TRUE(window().explorerShown());
         EXPECT_TRUE(window().propertiesShown());
         if (!window().revisionsShown())
@@ -592,6 +604,249 @@ TEST_F(UserWorkFixture, ThePropertiesPanelShowsTheChosenPageFromTheFirstFrame) {
         expectPageOf(next, true);
         EXPECT_TRUE(noMessages());
     }
+}
+
+// ---- the file's identity, unsaved work and first-start widths -------------------------------
+
+TEST_F(UserWorkFixture, StoredPanelWidthsWiderThanTheWindowLeaveTheViewsTheirShare) {
+    // Widths stored by hand or for a larger screen: the views keep half the window (a third
+    // when the stored layout gave them less), the properties their value column.
+    struct Case {
+        const char* name;
+        QList<int> stored;
+        double viewsShare;
+    };
+    const Case cases[] = {
+        {"the properties wider than the window", {240, 220, 800, 5000}, 0.5},
+        {"every panel as wide as the window, the views made narrow",
+         {3000, 3000, 330, 3000},
+         1.0 / 3},
+    };
+    const QString storage = writeStorage(QStringLiteral("plan.psf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(openInANewWindow(storage, c.stored), nullptr);
+        ASSERT_TRUE(window().revisionsShown());
+        QCoreApplication::processEvents();
+        const QList<int> sizes = splitter()->sizes();
+        const int across = splitter()->width();
+        EXPECT_GE(sizes[2], int(across * c.viewsShare)) << sizes[2];
+        // The properties their least width, as far as what the views leave allows.
+        EXPECT_GE(sizes[3], std::min(KestrelViewerMainWindow::kPropertiesLeastWidth,
+                                     (across - int(across * c.viewsShare)) * 2 / 5));
+        expectShownPanelsUsable();
+        // The values read beside their captions.
+        QTreeWidget* tree = dock().activePropertiesWidget()->propertyTree();
+        EXPECT_GE(tree->columnWidth(1), 100);
+    }
+}
+
+TEST_F(UserWorkFixture, AtTheFirstStartNamesAndValuesReadWhole) {
+    // The first start: no stored widths. The explorer's names and the view page's values (its
+    // "..." buttons in sight) fit their columns, as the font measures them.
+    const QString file = writeScene(QStringLiteral("scene.lsf"));
+    {
+        // The view shaded (the file's own mode, which kvpages prints).
+        int32_t result = 0;
+        const KvLmDatabaseId id =
+            kvLmGetFactory().readFile(toKvString(file), false, false, &result);
+        KvLmDatabasePtr db = id.openObject(1);
+        KvLmGsDevicePtr device = db->getDevicesIterator().current().openObject(1);
+        device->getActiveView().openObject(1)->setRenderMode(4);
+        device = nullptr;
+        ASSERT_EQ(db->writeFile(toKvString(file)), 0);
+        db = nullptr;
+        kvLmGetFactory().removeDatabase(id);
+    }
+    // A window of the size it opens at on a desktop (offscreen, the screen is smaller).
+    window().showNormal();
+    window().resize(1400, 800);
+    ASSERT_NE(openAndWait(file), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window().width(), 1400);
+    KvLmUIBaseObjectExplorer* explorer = window().shownExplorer();
+    ASSERT_NE(explorer, nullptr);
+    explorer->expandAll();
+    QTreeWidgetItem* viewItem = nullptr;
+    for (QTreeWidgetItemIterator it(explorer); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        const QRect r = explorer->visualItemRect(item);
+        const int needed = r.left() + explorer->iconSize().width() + 8 +
+                           explorer->fontMetrics().horizontalAdvance(item->text(0));
+        EXPECT_LE(needed, explorer->viewport()->width()) << item->text(0).toStdString();
+        if (item->text(0).startsWith(QStringLiteral("View")))
+            viewItem = item;
+    }
+    ASSERT_NE(viewItem, nullptr);
+    explorer->setCurrentItem(viewItem);
+    QCoreApplication::processEvents();
+    KvLmUIBaseObjectProperties* panel = dock().activePropertiesWidget();
+    QTreeWidget* tree = panel->propertyTree();
+    ASSERT_GT(tree->topLevelItemCount(), 3) << "the view page";
+    int checked = 0;
+    for (QLineEdit* edit : tree->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->text().isEmpty())
+            continue;
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()),
+                  edit->contentsRect().width() - 4)
+            << edit->text().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
+    for (QPushButton* button : tree->findChildren<QPushButton*>())
+        if (button->isVisible())
+            EXPECT_TRUE(tree->viewport()->rect().contains(
+                QRect(button->mapTo(tree->viewport(), QPoint()), button->size())))
+                << "a \"...\" button out of sight";
+    // "Visual style:" names what the view draws: its mode, as kvpages prints the page.
+    QComboBox* style = nullptr;
+    for (QTreeWidgetItem* row :
+         tree->findItems(QStringLiteral("Visual style:"), Qt::MatchExactly | Qt::MatchRecursive))
+        if (QWidget* w = tree->itemWidget(row, 1))
+            style = qobject_cast<QComboBox*>(w) ? qobject_cast<QComboBox*>(w)
+                                                : w->findChild<QComboBox*>();
+    ASSERT_NE(style, nullptr);
+    QProcess pages;
+    pages.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kvpages"),
+                {file, QStringLiteral("view")});
+    ASSERT_TRUE(pages.waitForFinished(60000));
+    QString mode;
+    for (const QString& line : QString::fromUtf8(pages.readAllStandardOutput()).split('\n'))
+        if (line.startsWith(QStringLiteral("Mode:")))
+            mode = line.section(QLatin1Char('\t'), 2, 2);
+    ASSERT_EQ(mode, QStringLiteral("GouraudShaded"));
+    EXPECT_EQ(style->currentText(), mode);
+}
+
+TEST_F(UserWorkFixture, SaveAsMakesTheWrittenSceneStreamTheDocument) {
+    KvLmUIBaseView* view = openAndWait(copyOf("pass-quad.obj", QStringLiteral("bracket_hex.obj")));
+    ASSERT_NE(view, nullptr);
+    const QString mk = m_tmp.path() + QStringLiteral("/mk.lsf");
+    m_prompts->saveFileAnswers = {mk};
+    window().onSaveAs();
+    ASSERT_TRUE(QFile::exists(mk));
+    auto expectDocument = [&] {
+        EXPECT_EQ(window().fileTabs()->tabText(0), QStringLiteral("mk.lsf"));
+        EXPECT_EQ(window().windowTitle(), QStringLiteral("mk.lsf[*] - Kestrel Viewer"));
+        EXPECT_FALSE(window().isWindowModified());
+        KvLmUIBaseObjectProperties* panel = dock().activePropertiesWidget();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(QFileInfo(rowValue(panel->propertyTree(), QStringLiteral("File"))).fileName(),
+                  QStringLiteral("mk.lsf"));
+        EXPECT_EQ(rowValue(panel->propertyTree(), QStringLiteral("Format")), QStringLiteral("LSF"));
+        EXPECT_TRUE(
+            window().sliderMenu()->recentFiles().contains(QFileInfo(mk).absoluteFilePath()));
+    };
+    {
+        SCOPED_TRACE("after Save As");
+        expectDocument();
+        EXPECT_EQ(toQString(view->databaseInfo().fileName()), QFileInfo(mk).canonicalFilePath());
+    }
+    // The next Save writes it without asking for a name.
+    drawRectangle(view);
+    const int made = strokes(view->databaseId());
+    ASSERT_GT(made, 0);
+    view->repaintNow();
+    EXPECT_TRUE(window().isWindowModified());
+    window().onSave();
+    EXPECT_EQ(m_prompts->saveDialogPaths.size(), 1) << "the first Save As only";
+    EXPECT_FALSE(window().isWindowModified());
+    m_window.reset();
+    KvLmUIBaseView* again = openAndWait(mk);
+    ASSERT_NE(again, nullptr);
+    {
+        SCOPED_TRACE("opened again");
+        expectDocument();
+        EXPECT_EQ(strokes(again->databaseId()), made);
+    }
+}
+
+TEST_F(UserWorkFixture, TheQuestionsSaveOffersTheFilesOwnNameAndFolder) {
+    // The last save went elsewhere: the offer is the file's own folder and name.
+    const QString folder = m_tmp.path() + QStringLiteral("/parts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString part = folder + QStringLiteral("/part.stl");
+    ASSERT_TRUE(QFile::copy(data("pass-tetra.stl"), part));
+    openViewerSettings()->setValue(QStringLiteral("default_save_dir"), m_tmp.path());
+    KvLmUIBaseView* view = openAndWait(part);
+    ASSERT_NE(view, nullptr);
+    drawRectangle(view);
+    view->repaintNow();
+    EXPECT_TRUE(window().isWindowModified()) << "the title's mark";
+    m_prompts->messageAnswers = {QMessageBox::Save};
+    m_prompts->saveFileAnswers = {QString()}; // the dialog cancelled: nothing closes
+    EXPECT_FALSE(window().close());
+    ASSERT_EQ(m_prompts->saveDialogPaths.size(), 1);
+    EXPECT_EQ(m_prompts->saveDialogPaths[0], folder + QStringLiteral("/part.lsf"));
+}
+
+TEST_F(UserWorkFixture, ARevisionSwitchAsksAboutUnsavedMarkupsFirst) {
+    const QString file = QDir(m_tmp.path()).filePath(QStringLiteral("plan.psf"));
+    const auto digests = writeTwoSheetRevisions(file.toStdString());
+    KvLmUIBaseView* view = openAndWait(file);
+    ASSERT_NE(view, nullptr);
+    KvqRevTab* tab = window().revisionTab();
+    ASSERT_EQ(tab->tree()->topLevelItemCount(), 2);
+    auto camera = [&] {
+        const KvLmViewCamera c = view->openActiveView()->getCamera();
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(c.m_position.x)
+            .arg(c.m_position.y)
+            .arg(c.m_target.x)
+            .arg(c.m_fieldWidth);
+    };
+    struct Case {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        int revision; // asked for, in the tab's list
+        bool switched;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the revision, the camera and the markup", QMessageBox::Cancel, 1, false},
+        {"Save writes the scene first", QMessageBox::Save, 1, true},
+        {"Discard lets it go", QMessageBox::Discard, 0, true},
+    };
+    const QString saved = QDir(m_tmp.path()).filePath(QStringLiteral("plan.lsf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (strokes(view->databaseId()) == 0)
+            drawRectangle(view);
+        const int made = strokes(view->databaseId());
+        ASSERT_GT(made, 0);
+        const int shownBefore = tab->activeRevision();
+        const QString cameraBefore = camera();
+        m_prompts->messages.clear();
+        m_prompts->messageAnswers = {c.answer};
+        m_prompts->saveFileAnswers = {saved};
+        doubleClickRevision(*tab, c.revision);
+        ASSERT_TRUE(waitIdle(60000));
+        EXPECT_EQ(questions(), 1) << messageTexts().join('\n').toStdString();
+        if (!c.switched) {
+            EXPECT_EQ(tab->activeRevision(), shownBefore);
+            EXPECT_EQ(window().reader().shownDigest(), digests.at(shownBefore == 0 ? "b" : "a"));
+            EXPECT_EQ(camera(), cameraBefore);
+            EXPECT_EQ(strokes(view->databaseId()), made);
+            EXPECT_TRUE(view->hasUnsavedWork());
+            continue;
+        }
+        EXPECT_EQ(tab->activeRevision(), c.revision);
+        EXPECT_EQ(window().reader().shownDigest(), digests.at(c.revision == 0 ? "b" : "a"));
+        // The markup belonged to the layout as the other revision showed it: none is drawn
+        // over this one, and nothing is left to ask about.
+        EXPECT_EQ(strokes(view->databaseId()), 0);
+        EXPECT_FALSE(view->hasUnsavedWork());
+        if (c.answer == QMessageBox::Save) {
+            ASSERT_EQ(m_prompts->saveDialogPaths.size(), 1);
+            EXPECT_EQ(m_prompts->saveDialogPaths[0], saved) << "the storage's own name, as a scene";
+            int32_t result = 0;
+            const KvLmDatabaseId id =
+                kvLmGetFactory().readFile(toKvString(saved), false, false, &result);
+            EXPECT_EQ(strokes(id), made) << "the markup is in the file";
+            if (!id.isNull())
+                kvLmGetFactory().removeDatabase(id);
+        }
+    }
+    EXPECT_TRUE(window().close());
 }
 
 } // namespace

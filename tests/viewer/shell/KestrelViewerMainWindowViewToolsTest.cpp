@@ -428,4 +428,46 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
     }
 }
 
+TEST_F(ViewToolsTest, AHideUndoneLeavesNothingUnsavedAndTheTitleShowsWhatIs) {
+    struct Case {
+        const char* name;
+        bool perSession; // the hide is not written to a scene stream
+    };
+    const Case cases[] = {{"a hide for the session", true}, {"a hide the scene keeps", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        m_prompts->messages.clear();
+        KvLmUIBaseView* view = openBoxes(false);
+        ASSERT_NE(view, nullptr);
+        KvLmUIBaseObjectExplorer* tree = window().shownExplorer();
+        ASSERT_NE(tree, nullptr);
+        tree->setIsolateHidePerSession(c.perSession);
+        QTreeWidgetItem* green = treeItem(QStringLiteral("green"));
+        ASSERT_NE(green, nullptr);
+        auto treeMenu = [&](const char* action) {
+            tree->setCurrentItem(green);
+            m_prompts->menuAnswers = {QString::fromLatin1(action)};
+            tree->scrollToItem(green);
+            emit tree->customContextMenuRequested(tree->visualItemRect(green).center());
+            view->repaintNow();
+            QCoreApplication::processEvents();
+        };
+        EXPECT_EQ(window().windowTitle(),
+                  QStringLiteral("pass-three-boxes.obj[*] - Kestrel Viewer"));
+        EXPECT_FALSE(window().isWindowModified());
+        treeMenu("Hide");
+        ASSERT_EQ(boxPixels(view)[1], 0) << "green is hidden";
+        EXPECT_EQ(view->hasUnsavedWork(), !c.perSession);
+        EXPECT_EQ(window().isWindowModified(), !c.perSession) << "the title's mark";
+        treeMenu("Unhide");
+        ASSERT_GT(boxPixels(view)[1], 0) << "green is shown again";
+        EXPECT_FALSE(view->hasUnsavedWork());
+        EXPECT_FALSE(window().isWindowModified());
+        // Exit asks nothing: the scene is as it was loaded.
+        EXPECT_TRUE(window().close());
+        EXPECT_TRUE(noMessages());
+    }
+}
+
 } // namespace

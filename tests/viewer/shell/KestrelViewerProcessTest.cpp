@@ -85,6 +85,13 @@ public:
     ~Client() { xcb_disconnect(m_conn); }
     bool ok() const { return !xcb_connection_has_error(m_conn); }
 
+    /// The program's title, or a file's before it ("name - Kestrel Viewer").
+    static bool isTitled(const std::string& shown, const std::string& title) {
+        const std::string suffix = " - " + title;
+        return shown == title ||
+               (shown.size() > suffix.size() &&
+                shown.compare(shown.size() - suffix.size(), suffix.size(), suffix) == 0);
+    }
     xcb_window_t windowTitled(const char* title) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
         xcb_query_tree_reply_t* tree =
@@ -94,7 +101,7 @@ public:
         xcb_window_t found = 0;
         const xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
-            if (titleOf(children[i]) == title && mapped(children[i]))
+            if (isTitled(titleOf(children[i]), title) && mapped(children[i]))
                 found = children[i];
         free(tree);
         return found;

@@ -110,7 +110,8 @@ TEST_F(ViewSaveTest, TheFirstSaveAsksTheNextWritesSilently) {
     EXPECT_TRUE(view.saveNeedsName());
     ASSERT_TRUE(view.save());
     ASSERT_EQ(m_prompts.saveDialogPaths.size(), 1);
-    EXPECT_EQ(m_prompts.saveDialogPaths[0], m_dir.path() + QStringLiteral("//OrreryStream_1"));
+    // The view's own file's name as a scene stream; its folder is gone: the last save's.
+    EXPECT_EQ(m_prompts.saveDialogPaths[0], m_dir.path() + QStringLiteral("/cubes.lsf"));
     EXPECT_FALSE(view.saveNeedsName());
     EXPECT_EQ(view.streamFileName(), QFileInfo(path).canonicalFilePath());
     EXPECT_EQ(m_prompts.dialogCount, 1) << "the statistics";

@@ -78,6 +78,16 @@ protected:
             n += m.title == QStringLiteral("Cutting plane: Geometry check");
         return n;
     }
+    /// The origins of the two planes the dragger tests hover, choose and drag.
+    const std::vector<KvGePoint3d> kTwoOrigins = {{-6, 2, 0}, {10, 2, 0}};
+    /// A view with planes through kTwoOrigins, painted; their two rectangles into `r`.
+    KvLmUICuttingPlaneDragger* twoPlanes(std::vector<KvLmEntityId>& r) {
+        makeView();
+        KvLmUICuttingPlaneDragger* d = planesAt(kTwoOrigins);
+        m_view->repaintNow();
+        r = rectangles();
+        return r.size() == 2 ? d : nullptr;
+    }
     /// Planes through chosen origins with their rectangles, the camera straight down on them.
     KvLmUICuttingPlaneDragger* planesAt(const std::vector<KvGePoint3d>& origins) {
         KvLmGsViewPtr v = activeView();
@@ -343,13 +353,10 @@ TEST_F(SectioningTest, SectioningOffAndOnRenumbersTheRectangles) {
 }
 
 TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
-    makeView();
-    const std::vector<KvGePoint3d> origins = {{-6, 2, 0}, {10, 2, 0}};
-    KvLmUICuttingPlaneDragger* d = planesAt(origins);
+    std::vector<KvLmEntityId> r;
+    KvLmUICuttingPlaneDragger* d = twoPlanes(r);
     ASSERT_NE(d, nullptr);
-    m_view->repaintNow();
-    const std::vector<KvLmEntityId> r = rectangles();
-    ASSERT_EQ(r.size(), 2u);
+    const std::vector<KvGePoint3d>& origins = kTwoOrigins;
     move(at(origins[0]));
     EXPECT_EQ(d->hoverEntity(), r[0]);
     EXPECT_EQ(colorOf(r[0]), KvLmColorDef(255, 128, 0));
@@ -400,6 +407,34 @@ TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
     EXPECT_FALSE(d->axisControl().created());
     EXPECT_EQ(colorOf(r[1]), KvLmColorDef(175, 175, 175));
     EXPECT_EQ(active(), d);
+}
+
+TEST_F(SectioningTest, ThePointerLeavingTheViewFromAPlaneTakesItsHoverMarkAlong) {
+    std::vector<KvLmEntityId> r;
+    KvLmUICuttingPlaneDragger* d = twoPlanes(r);
+    ASSERT_NE(d, nullptr);
+    const std::vector<KvGePoint3d>& origins = kTwoOrigins;
+    auto leave = [&] {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(m_view.get(), &e);
+    };
+    // Straight out of the view from the hovered rectangle: no move outside it reaches the view.
+    move(at(origins[0]));
+    ASSERT_EQ(d->hoverEntity(), r[0]);
+    leave();
+    EXPECT_TRUE(d->hoverEntity().isNull());
+    EXPECT_EQ(colorOf(r[0]), KvLmColorDef(175, 175, 175));
+    EXPECT_EQ(weightOf(r[0]), 3);
+    // So does the hovered part of the control of a chosen plane.
+    press(Qt::LeftButton, at(origins[1]));
+    release(Qt::LeftButton, at(origins[1]));
+    ASSERT_EQ(d->cuttingState(), 1);
+    m_view->repaintNow();
+    move(at(origins[1]));
+    ASSERT_FALSE(d->axisControl().highlighted().isNull());
+    leave();
+    EXPECT_TRUE(d->axisControl().highlighted().isNull());
+    EXPECT_EQ(colorOf(r[1]), KvLmColorDef(255, 0, 0)) << "still chosen";
 }
 
 TEST_F(SectioningTest, DeleteShiftsTheRemainingPlanes) {

@@ -272,7 +272,7 @@ void KvLmUIOrreryObjectProperties::regen() {
 }
 
 void KvLmUIOrreryObjectProperties::updateWidget() {
-    emit updateViewer();
+    emit repaintViewer();
 }
 
 void KvLmUIOrreryObjectProperties::updateWidagetWithInvalidate() {

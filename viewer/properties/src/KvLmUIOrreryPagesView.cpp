@@ -64,8 +64,15 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
                 if (!vs.isNull())
                     if (KvLmVisualStylePtr s = vs.openObject(0))
                         current = toQString(s->getName());
-                combo = F::addComboBoxRow(this, tree, parent, tr("Visual style:"),
-                                          F::visualStyleNames(this), current, false, false, 0);
+                QStringList names = F::visualStyleNames(this);
+                // A view without a style draws by its render mode: its entry (the first, "no
+                // style") names that mode.
+                const QStringList modes = F::renderModes();
+                const int mode = view->getRenderMode();
+                if (current.isEmpty() && !names.isEmpty() && mode >= 0 && mode < modes.size())
+                    current = names[0] = modes[mode];
+                combo = F::addComboBoxRow(this, tree, parent, tr("Visual style:"), names, current,
+                                          false, false, 0);
                 connect(combo, &QComboBox::textActivated, this,
                         &KvLmUIOrreryObjectProperties::visualStyle);
             }

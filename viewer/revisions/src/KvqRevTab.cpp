@@ -353,6 +353,8 @@ void KvqRevTab::clickedSwitchRevButton() {
     if (m_selectedRevision < 0 || m_selectedRevision == m_activeRevision || !m_controller ||
         m_selectedRevision >= m_revisions.size())
         return;
+    if (m_switchGuard && !m_switchGuard())
+        return;
     bool switched = false;
     KvString refused;
     guarded([&] {
@@ -389,6 +391,13 @@ void KvqRevTab::currentBranchIndexChanged(const QString&) {
         if (name == toQString(m_controller->localBranch())) {
             if (index > 1)
                 reloadRevisions(true);
+            return;
+        }
+        if (m_switchGuard && !m_switchGuard()) {
+            // The branch shown stays: the combo shows it again.
+            const QSignalBlocker block(m_branchCombo.data());
+            m_branchCombo->setCurrentIndex(1);
+            fillRevisionTree();
             return;
         }
         if (!m_controller->switchToBranch(toKvString(name), nullptr))

@@ -129,7 +129,7 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
         setObjectName(QStringLiteral("MainWindow"));
     resize(1400, 800);
     QCoreApplication::setApplicationName(QStringLiteral("KestrelViewer"));
-    setWindowTitle(QStringLiteral("Kestrel Viewer"));
+    updateWindowTitle();
 
     m_centralWidget = new QWidget(this);
     m_centralWidget->setObjectName(QStringLiteral("CentralWidget"));
@@ -218,20 +218,25 @@ void KestrelViewerMainWindow::buildDockAndSplitter() {
         m_splitter->setStretchFactor(i, stretch[i]);
         m_splitter->setCollapsible(i, i != 2);
     }
+    // A new width of the splitter (the window's) keeps the panels' widths (eventFilter).
+    m_splitter->installEventFilter(this);
     m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
     connect(m_dockPanel->revisionTab(), &KvqRevTab::revisionChanged, this,
             &KestrelViewerMainWindow::onRevisionChanged);
+    m_dockPanel->revisionTab()->setSwitchGuard([this] { return maySwitchRevision(); });
     shownExplorer()->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
     // The panels ask for their item back after hiding it for a rebuild.
     connect(m_dockPanel->propertiesItem(), &KvLmUIPanelItem::restorePaletteStateSg, this,
             [this] { applyPanelVisibility(); });
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             &KestrelViewerMainWindow::onUpdateViewer);
+    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::repaintViewer, this,
+            &KestrelViewerMainWindow::onUpdateViewer);
     // The panel signals after an edit it wrote into the scene: the scene is no longer the one
     // last written.
     auto edited = [this] {
         if (KvLmUIBaseView* view = activeView())
-            view->setWindowModified(true);
+            view->markSceneEdited();
     };
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             edited);
@@ -297,12 +302,48 @@ bool KestrelViewerMainWindow::isBusy() const {
     return m_loadTask || m_exportTask || m_revisionTask || (m_worker && m_worker->isRunning());
 }
 
+bool KestrelViewerMainWindow::openStorageOf(RevisionImportTaskImpl* task) {
+    // The worker is idle: the reader takes the storage, the revision tab lists it at once and
+    // waits, disabled, for the conversion, and the revisions panel is shown.
+    bool opened = false;
+    if (!runGuarded(this, [&] { opened = task->openStorage(); }))
+        return false; // the guard told the storage's own error
+    if (!opened) {
+        kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
+                        QStringLiteral("Revision storage \"%1\" can't be opened.")
+                            .arg(toQString(task->storagePath())));
+        return false;
+    }
+    if (KvqRevTab* tab = revisionTab()) {
+        runGuarded(this, [&] { tab->setRevisionController(&m_reader); });
+        tab->setEnabled(false);
+    }
+    return true;
+}
+
 void KestrelViewerMainWindow::startTask(ThreadTask* task) {
+    if (auto* storage = qobject_cast<RevisionImportTaskImpl*>(task);
+        storage && storage->opensStorage() && !openStorageOf(storage)) {
+        // Told why; the requests after it go on.
+        delete task;
+        if (!m_waitingTasks.isEmpty()) {
+            startNextWaitingTask();
+            return;
+        }
+        m_loadingMovie->stop();
+        showIdlePage();
+        setCursor(Qt::ArrowCursor);
+        updateUiState();
+        return;
+    }
     if (auto* load = qobject_cast<FileLoadTaskImpl*>(task)) {
         m_loadTask = load;
     } else if (auto* revision = qobject_cast<RevisionImportTaskImpl*>(task)) {
         m_revisionTask = revision;
         holdScenes(true);
+        // A storage's revisions are shown beside its conversion (set before the worker runs).
+        if (revision->statistics().sourceKind() == 5 && !m_revisionsShown)
+            setRevisionsShown(true);
     } else if (auto* pdf = qobject_cast<ExportPdfTaskImpl*>(task)) {
         m_exportTask = pdf;
     }
@@ -422,12 +463,57 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
         updateViewStateSl();
         resetDraggerButtonStateSl();
     });
-    // One view wrote the database: every view of it shows the scene as written.
-    connect(view, &KvLmUIBaseView::sceneSavedSg, this, [this](const KvLmDatabaseId& database) {
-        for (KvLmUIBaseView* v : fileViews(-1))
-            if (v->databaseId() == database)
-                v->markSceneSaved();
+    // One view wrote the database: every view of it shows the scene as written, and the file
+    // written is the document from now on.
+    connect(view, &KvLmUIBaseView::sceneSavedSg, this,
+            [this, view](const KvLmDatabaseId& database) { takeSavedFile(view, database); });
+    connect(view, &KvLmUIBaseView::unsavedWorkChangedSg, this,
+            &KestrelViewerMainWindow::updateWindowTitle);
+}
+
+void KestrelViewerMainWindow::takeSavedFile(KvLmUIBaseView* saver, const KvLmDatabaseId& database) {
+    const QString written = saver->streamFileName();
+    // A revision's scene stays the storage's (its revisions are still switched to); a scene
+    // stream written from any other file is that file from now on.
+    const bool asDocument = !m_reader.hasRevisionDatabase(database);
+    for (int f = 0; f < m_fileTabs->count(); ++f) {
+        bool ofFile = false;
+        for (KvLmUIBaseView* v : fileViews(f))
+            if (v->databaseId() == database) {
+                v->takeWrittenFile(written, asDocument);
+                ofFile = true;
+            }
+        if (ofFile && asDocument)
+            m_fileTabs->setTabText(f, QFileInfo(written).fileName());
+    }
+    if (asDocument) {
+        refreshRecentAndMenu(written);
+        // The panels name the file written (the database page, the hierarchy's root): the
+        // explorer is filled again from the scene.
+        if (KvLmUIBaseView* view = activeView(); view && view->databaseId() == database) {
+            if (KvLmUIBaseObjectExplorer* explorer = shownExplorer())
+                runGuarded(this, [&] { explorer->clearExplorer(); });
+            bindActiveViewPanels();
+        }
+    }
+    updateWindowTitle();
+}
+
+void KestrelViewerMainWindow::updateWindowTitle() {
+    KvLmUIBaseView* view = activeView();
+    const int f = m_fileTabs ? m_fileTabs->currentIndex() : -1;
+    if (!view || f < 0) {
+        setWindowTitle(QStringLiteral("Kestrel Viewer"));
+        setWindowModified(false);
+        return;
+    }
+    setWindowTitle(m_fileTabs->tabText(f) + QStringLiteral("[*] - Kestrel Viewer"));
+    bool unsaved = false;
+    runGuarded(this, [&] {
+        for (KvLmUIBaseView* v : fileViews(f))
+            unsaved = unsaved || v->hasUnsavedWork();
     });
+    setWindowModified(unsaved);
 }
 
 QList<KvLmUIBaseView*> KestrelViewerMainWindow::fileViews(int fileIndex) const {
@@ -446,10 +532,18 @@ QList<KvLmUIBaseView*> KestrelViewerMainWindow::fileViews(int fileIndex) const {
 }
 
 bool KestrelViewerMainWindow::mayCloseFileTab(int fileIndex) {
+    return mayLoseUnsavedWork(fileViews(fileIndex), m_fileTabs->tabText(fileIndex),
+                              QStringLiteral("Do you want to save the scene before it closes?"),
+                              QStringLiteral("Close it without saving?"));
+}
+
+bool KestrelViewerMainWindow::mayLoseUnsavedWork(const QList<KvLmUIBaseView*>& views,
+                                                 const QString& name, const QString& question,
+                                                 const QString& unsavableQuestion) {
     // The views of a file share its scene: one question for the file, one save writes it all.
     KvLmUIBaseView* unsaved = nullptr;
     runGuarded(this, [&] {
-        for (KvLmUIBaseView* view : fileViews(fileIndex))
+        for (KvLmUIBaseView* view : views)
             if (!unsaved && view->hasUnsavedWork())
                 unsaved = view;
     });
@@ -459,17 +553,17 @@ bool KestrelViewerMainWindow::mayCloseFileTab(int fileIndex) {
     m.icon = QMessageBox::Warning;
     m.parent = this;
     m.title = QStringLiteral("Kestrel Viewer");
-    m.text = QStringLiteral("\"%1\" has markups or changes that are not saved.")
-                 .arg(m_fileTabs->tabText(fileIndex));
+    m.text = QStringLiteral("\"%1\" has markups or changes that are not saved.").arg(name);
     // While a revision task brings the scene up to date on the worker, nothing may write it.
     if (m_scenesHeld) {
         m.informativeText =
-            QStringLiteral("The scene is being brought up to date and can be saved when that ends. "
-                           "Close it without saving?");
+            QStringLiteral(
+                "The scene is being brought up to date and can be saved when that ends. ") +
+            unsavableQuestion;
         m.buttons = QMessageBox::Discard | QMessageBox::Cancel;
         m.defaultButton = QMessageBox::Cancel;
     } else {
-        m.informativeText = QStringLiteral("Do you want to save the scene before it closes?");
+        m.informativeText = question;
         m.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
         m.defaultButton = QMessageBox::Save;
     }
@@ -478,7 +572,7 @@ bool KestrelViewerMainWindow::mayCloseFileTab(int fileIndex) {
         return true;
     if (answer != QMessageBox::Save || m_scenesHeld)
         return false;
-    // The scene stream keeps the markups; a save that did not happen keeps the file open.
+    // The scene stream keeps the markups; a save that did not happen keeps everything as it was.
     bool saved = false;
     runGuarded(this, [&] { saved = unsaved->save(); });
     return saved;
@@ -599,7 +693,8 @@ void KestrelViewerMainWindow::fileTabChangedSl(KvLmUIBaseView* view) {
             setRevisionsShown(false);
         }
     }
-    if (view) {
+    // (While a revision task runs the worker owns the reader: its end makes its scene current.)
+    if (view && !m_revisionTask) {
         m_reader.setCurrentDatabase(view->databaseId());
         bindRevisionTab(view);
         applyPanelVisibility();
@@ -771,7 +866,105 @@ KvLmUIBaseView* KestrelViewerMainWindow::activeView() const {
 }
 
 QList<int> KestrelViewerMainWindow::defaultSplitterSizes() const {
-    return {int(width() * 0.1), int(width() * 0.1), int(width() * 0.7), int(width() * 0.2)};
+    // Wide enough at the first start for the names of the revisions list and the explorer and
+    // for the properties' captions beside whole values ("..." buttons in sight); the views
+    // keep the rest, at least half the window (fitPanelSizes).
+    const int w = width();
+    const int revisions = std::max(kRevisionsFirstWidth, int(w * 0.16));
+    const int explorer = std::max(kExplorerFirstWidth, int(w * 0.16));
+    const int properties = std::max(kPropertiesFirstWidth, int(w * 0.28));
+    return {revisions, explorer, std::max(1, w - explorer - properties), properties};
+}
+
+int KestrelViewerMainWindow::panelsWidth() const {
+    // The splitter's width once it is laid out, else the window's.
+    return m_splitter && m_splitter->isVisible() && m_splitter->width() > 0 ? m_splitter->width()
+                                                                            : width();
+}
+
+int KestrelViewerMainWindow::viewsLeastWidth(int storedViews) const {
+    // Half the window, or what the stored layout left the views when the user made them
+    // narrower, but never less than a third.
+    const int w = panelsWidth();
+    return std::min(w / 2, std::max(storedViews, w / 3));
+}
+
+QList<int> KestrelViewerMainWindow::fitPanelSizes(QList<int> sizes, bool withRevisions) const {
+    // The panels shown give way in proportion when they would leave the views less than their
+    // least width, each down to its minimum; the properties panel keeps room for its value
+    // column beside its captions.
+    if (sizes.size() != 4)
+        return sizes;
+    const int w = panelsWidth();
+    // (Each shown panel's splitter handle takes room too.)
+    const int handles = m_splitter ? m_splitter->handleWidth() * (withRevisions ? 3 : 2) : 0;
+    const int room = w - viewsLeastWidth(sizes[2]) - handles;
+    const bool shown[4] = {withRevisions, true, false, true};
+    int panels = 0;
+    for (int i : {0, 1, 3})
+        if (shown[i])
+            panels += sizes[i];
+    if (panels > room) {
+        // Each shown panel its share of the room, but the properties room for a value column
+        // beside their captions and the revisions list for its description column; what that
+        // leaves over the room comes off the explorer first.
+        // (The dock's items are at least a tenth of the window wide, KvLmUIPalettePanel.)
+        int least[4] = {};
+        for (int i : {0, 1, 3}) {
+            QWidget* item = m_splitter ? m_splitter->widget(i) : nullptr;
+            least[i] = std::max({1, item ? item->minimumWidth() : 1, int(w * 0.1)});
+        }
+        least[3] = std::max(least[3], std::min(kPropertiesLeastWidth, room * 9 / 20));
+        least[0] = std::max(least[0], std::min(kRevisionsLeastWidth, room * 3 / 10));
+        int sum = 0;
+        for (int i : {0, 1, 3}) {
+            if (!shown[i])
+                continue;
+            const int share = int(double(sizes[i]) * room / panels);
+            sizes[i] = std::max(std::min(sizes[i], least[i]), share);
+            sum += sizes[i];
+        }
+        for (int i : {1, 0, 3}) {
+            if (!shown[i] || sum <= room)
+                continue;
+            const int give = std::min(sum - room, std::max(0, sizes[i] - least[i]));
+            sizes[i] -= give;
+            sum -= give;
+        }
+    }
+    // (The views' entry stays: the splitter gives them the rest, their stretch.)
+    return sizes;
+}
+
+void KestrelViewerMainWindow::applyPanelSizes() {
+    // The shown panels take their widths (fitted to the window), the views the rest.
+    if (!m_splitter || m_splitter->count() != 4 || m_panelSizes.size() != 4)
+        return;
+    bool shown[4];
+    for (int i = 0; i < 4; ++i)
+        shown[i] = i == 2 || !m_splitter->widget(i)->isHidden();
+    const QList<int> usable = usableSplitterSizes(m_panelSizes);
+    QList<int> sizes = usable;
+    for (int i : {0, 1, 3})
+        if (!shown[i])
+            sizes[i] = 0;
+    sizes = fitPanelSizes(sizes, shown[0]);
+    const QList<int> now = m_splitter->sizes();
+    bool same = true;
+    int panels = 0;
+    for (int i : {0, 1, 3}) {
+        if (!shown[i]) {
+            sizes[i] = usable[i];
+            continue;
+        }
+        panels += sizes[i];
+        same = same && now[i] == sizes[i];
+    }
+    if (same)
+        return;
+    sizes[2] = std::max(1, m_splitter->width() - panels);
+    m_splitter->setSizes(sizes);
+    m_appliedSizes = m_splitter->sizes();
 }
 
 QList<int> KestrelViewerMainWindow::usableSplitterSizes(const QList<int>& stored) const {
@@ -798,52 +991,40 @@ void KestrelViewerMainWindow::restoreSplitterSizes() {
                                                         QVariant::fromValue(defaults));
     m_panelSizes = usableSplitterSizes(stored.canConvert<QList<int>>() ? stored.value<QList<int>>()
                                                                        : defaults);
-    m_splitter->setSizes(m_panelSizes);
+    applyPanelSizes();
     connect(m_splitter, &QSplitter::splitterMoved, this,
             &KestrelViewerMainWindow::storeSplitterSizes);
 }
 
 void KestrelViewerMainWindow::storeSplitterSizes() {
     // A hidden panel reports 0: it keeps the size it had when it was last shown. A panel the
-    // user dragged shut is switched off, so that its button tells what is shown.
+    // user dragged shut is switched off, so that its button tells what is shown. A panel the
+    // drag left alone keeps its own width, whatever a narrow window fits it to now; the store
+    // keeps what the screen shows.
     const QList<int> sizes = m_splitter->sizes();
+    QList<int> stored = m_panelSizes;
     bool collapsed[4] = {};
     for (int i = 0; i < sizes.size() && i < m_panelSizes.size(); ++i) {
         QWidget* w = m_splitter->widget(i);
         if (!w || w->isHidden())
             continue;
-        if (sizes[i] > 0)
-            m_panelSizes[i] = sizes[i];
-        else if (i < 4)
+        if (sizes[i] <= 0) {
             collapsed[i] = true;
+            continue;
+        }
+        stored[i] = sizes[i];
+        if (i >= m_appliedSizes.size() || sizes[i] != m_appliedSizes[i] || i == 2)
+            m_panelSizes[i] = sizes[i];
     }
+    m_appliedSizes = sizes;
     openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                   QVariant::fromValue(m_panelSizes));
+                                   QVariant::fromValue(stored));
     if (collapsed[0] && m_revisionsShown)
         setRevisionsShown(false);
     if (collapsed[1] && m_explorerShown)
         visibleObjectExplorer();
     if (collapsed[3] && m_propertiesShown)
         visibleProperties();
-}
-
-void KestrelViewerMainWindow::openCollapsedPanels() {
-    // A panel shown with no width (a stored 0, or shut by a drag before) gets its last width,
-    // taken from the view area.
-    if (!m_splitter || m_panelSizes.size() != m_splitter->count())
-        return;
-    QList<int> sizes = m_splitter->sizes();
-    bool changed = false;
-    for (int i : {0, 1, 3}) {
-        QWidget* w = m_splitter->widget(i);
-        if (!w || w->isHidden() || sizes[i] > 0)
-            continue;
-        sizes[i] = usableSplitterSizes(m_panelSizes)[i];
-        sizes[2] = std::max(1, sizes[2] - sizes[i]);
-        changed = true;
-    }
-    if (changed)
-        m_splitter->setSizes(sizes);
 }
 
 void addDropShadow(QWidget* widget) {

@@ -132,6 +132,10 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     if (!more) {
         if (KvLmUIBaseView* view = selectFileTab(shown))
             takeViewParams(*view);
+        // The file shown has no revisions: the revisions panel goes until asked for. Only now:
+        // a request that fails leaves the panels as they were.
+        if (m_revisionsShown)
+            setRevisionsShown(false);
         updateUiState();
         bindActiveViewPanels();
         setCursor(Qt::ArrowCursor);
@@ -146,6 +150,9 @@ void KestrelViewerMainWindow::onStorageOpenDone(quint64 id) {
     // The tab is named after the storage, whatever load ended in between.
     if (!m_revisionTask->storagePath().isEmpty())
         m_reader.setFilePath(m_revisionTask->storagePath());
+    // The views of a storage's conversion take its request's statistics (its file kind).
+    if (m_revisionTask->statistics().sourceKind() == 5)
+        m_loadStatistics = m_revisionTask->statistics();
     clearAllTask();
     m_loadingMovie->stop();
     setCursor(Qt::ArrowCursor);
@@ -346,7 +353,6 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
     if (!tabs)
         return;
     const KvLmUIDatabaseInfo info = qobject_cast<KvLmUIBaseView*>(tabs->widget(0))->databaseInfo();
-    bool layoutsWent = false;
     // The views of layouts that went: their tab and view go, then their scene device.
     for (int i = tabs->count() - 1; i >= 0; --i) {
         auto* view = qobject_cast<KvLmUIBaseView*>(tabs->widget(i));
@@ -367,7 +373,6 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
         // The view's own model for section caps goes with it.
         if (KvLmDatabasePtr db = sectioning.isNull() ? KvLmDatabasePtr() : scene.openObject(1))
             db->removeModel(sectioning);
-        layoutsWent = true;
     }
     // A tab for each new layout, where its layout is in the tab order.
     for (size_t k = 0; k < wanted.size(); ++k) {
@@ -388,14 +393,26 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
                 tabs->blockSignals(false);
                 break;
             }
+    // Each tab goes by its layout's name in the revision shown (a layout kept across the
+    // switch may be called otherwise there) and shows the whole of what the revision has on it
+    // (a larger sheet is not cut off by the camera of the revision before). The scene as the
+    // revision is drawn is what the storage keeps: nothing of it is unsaved work.
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* view = qobject_cast<KvLmUIBaseView*>(tabs->widget(i));
+        if (!view)
+            continue;
+        if (KvLmGsDevicePtr device =
+                view->deviceId().isNull() ? KvLmGsDevicePtr() : view->deviceId().openObject(0))
+            tabs->setTabText(i, toQString(device->getName()));
+        view->zoomToSceneExtents();
+        view->markSceneSaved();
+    }
     if (!m_activeView) {
         m_activeView = qobject_cast<KvLmUIBaseView*>(tabs->currentWidget());
         tabs->tabSelected(tabs->currentIndex());
-        bindActiveViewPanels();
-    } else if (layoutsWent) {
-        // The explorer lists the scene as it is now.
-        bindActiveViewPanels();
     }
+    // The explorer lists the scene as the revision shown has it (its names, its entities).
+    bindActiveViewPanels();
 }
 
 void KestrelViewerMainWindow::onErrorHandle(quint64 id, const QString& text) {

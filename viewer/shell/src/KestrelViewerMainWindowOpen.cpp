@@ -19,12 +19,14 @@
 #include <LM_Orrery/KvLmDatabase.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMovie>
 #include <QScopeGuard>
 #include <QStackedWidget>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -47,6 +49,34 @@ bool supportedOrSay(QWidget* parent, const QString& path) {
         return true;
     kvPromptWarning(parent, QStringLiteral("Kestrel Viewer"),
                     QStringLiteral("Format of file \"%1\" is not supported.").arg(path));
+    return false;
+}
+
+// A file named ".stl" that holds text not beginning with "solid" is no STL file (neither form
+// of it): it is told so before its options form is shown. A binary file, or one that may be,
+// is left to the importer, which says why it refuses it.
+bool stlKindOrSay(QWidget* parent, const QString& path) {
+    // (Only a regular file is read here: a pipe or a device would wait for its writer.)
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray first = file.read(4096);
+    if (file.size() >= 84) {
+        uint32_t count = 0;
+        std::memcpy(&count, first.constData() + 80, 4);
+        if (uint64_t(count) * 50 + 84 == uint64_t(file.size()))
+            return true;
+    }
+    // (A text STL may begin with a byte-order mark and write its keywords in either case.)
+    const QByteArray text = first.startsWith("\xEF\xBB\xBF") ? first.mid(3) : first;
+    if (first.isEmpty() || first.contains('\0') || text.trimmed().left(5).toLower() == "solid")
+        return true;
+    // The importer's own refusal, as the import would have said it.
+    kvPromptWarning(parent, QStringLiteral("Kestrel Viewer"),
+                    QStringLiteral("Error: Importing of file \"%1\" was failed due to following "
+                                   "error: STL: not an STL file: it is text, and text STL begins "
+                                   "with \"solid\"")
+                        .arg(path));
     return false;
 }
 
@@ -221,11 +251,29 @@ void KestrelViewerMainWindow::openFilePath(const QString& path) {
     openFile(request);
 }
 
+bool KestrelViewerMainWindow::existsOrSay(const QString& path) {
+    // What exists but is no file the import tells about itself.
+    if (QFileInfo::exists(path))
+        return true;
+    // A recent row of a file that went is taken out of the list as the message tells.
+    const bool wasRecent =
+        m_sliderMenu && m_sliderMenu->removeRecentFile(QFileInfo(path).absoluteFilePath());
+    if (wasRecent)
+        rebuildRecentRows();
+    const QString text = QStringLiteral("The file \"%1\" does not exist.").arg(path);
+    kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
+                    wasRecent ? text + QStringLiteral(" It is removed from the recent files.")
+                              : text);
+    return false;
+}
+
 void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
-    if (m_closing || !supportedOrSay(this, request.filePath))
+    if (m_closing || !supportedOrSay(this, request.filePath) || !existsOrSay(request.filePath))
+        return;
+    const QString s = upperSuffixOf(request.filePath);
+    if (s == QLatin1String("STL") && !stlKindOrSay(this, request.filePath))
         return;
     runGuarded(this, [&] {
-        const QString s = upperSuffixOf(request.filePath);
         const QString family = importFamilyOf(s);
         const KvString path = toKvString(request.filePath);
         if (family == "Nw")
@@ -252,63 +300,22 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
         m_centralStack->setCurrentWidget(m_loadingLabel);
         m_loadingMovie->start();
 
-        m_loadStatistics.reset();
+        // The request's own statistics: a task that runs or waits keeps those it was made with.
+        KvLmUIDatabaseInfo statistics;
         const KvViewerFormat* format = kvViewerFormatOf(s);
-        m_loadStatistics.setSourceKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
-        params->setProfiling(&m_loadStatistics);
+        statistics.setSourceKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
+        params->setProfiling(nullptr);
 
-        if (m_revisionTask) {
-            // A revision import gives way to a file; a load is never stopped for another.
-            if (m_worker->terminateTask(5000)) {
-                holdScenes(false);
-                delete m_revisionTask;
-                m_revisionTask = nullptr;
-                m_worker->setTask(nullptr);
-            }
-        }
-        if (KvqRevTab* tab = revisionTab())
-            tab->setRevisionController(nullptr);
-        if (m_loadStatistics.sourceKind() == 5) {
-            bool opened = false;
-            try {
-                opened = openRevisionStorage(m_reader, path, params);
-            } catch (...) {
-                // The storage's own error is shown by the guard; the window is as before.
-                if (!isBusy()) {
-                    m_loadingMovie->stop();
-                    showIdlePage();
-                }
-                setCursor(Qt::ArrowCursor);
-                throw;
-            }
-            if (!opened) {
-                if (!isBusy()) {
-                    m_loadingMovie->stop();
-                    showIdlePage();
-                }
-                setCursor(Qt::ArrowCursor);
-                kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
-                                QStringLiteral("Revision storage \"%1\" can't be opened.")
-                                    .arg(request.filePath));
-                return;
-            }
-            // The tab lists the storage at once but waits, disabled, for the conversion.
-            if (KvqRevTab* tab = revisionTab()) {
-                tab->setRevisionController(&m_reader);
-                tab->setEnabled(false);
-            }
-            requestTask(new RevisionImportTaskImpl(&m_reader));
-            if (!m_revisionsShown)
-                setRevisionsShown(true);
+        // Nothing open changes before the request's own turn comes: a running task (a
+        // revision's conversion or refresh included) ends first, and the request waits.
+        if (statistics.sourceKind() == 5) {
+            requestTask(new RevisionImportTaskImpl(&m_reader, path, *params, statistics));
             return;
         }
         const bool partial = m_generalParams.partialOpen;
         const bool multithreaded = partial ? false : m_generalParams.mtOpen;
-        const bool queued = isBusy();
-        requestTask(new FileLoadTaskImpl(&m_reader, *params, m_loadStatistics, path, multithreaded,
-                                         partial));
-        if (!queued && m_revisionsShown)
-            setRevisionsShown(false);
+        requestTask(
+            new FileLoadTaskImpl(&m_reader, *params, statistics, path, multithreaded, partial));
     });
 }
 

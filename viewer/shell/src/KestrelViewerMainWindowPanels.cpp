@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -66,6 +67,12 @@ void KestrelViewerMainWindow::buildPanelsAndMenus() {
     m_recentMenu = std::make_unique<KvLmViewerOpenRecentMenu>(this);
     m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());
     m_sliderMenu->addSubMenu(m_recentMenu.get());
+    m_sliderMenu->setClosedHook([this] {
+        if (m_recentRowsPending) {
+            m_recentRowsPending = false;
+            rebuildRecentRows();
+        }
+    });
 
     connect(m_menuToolbar->menuButton(), &QPushButton::clicked, this,
             &KestrelViewerMainWindow::onMenuClicked);
@@ -164,6 +171,7 @@ void KestrelViewerMainWindow::updateUiState() {
     updateToggleButtons();
     updatePanelButtons();
     updateCuttingPlaneButtons();
+    updateWindowTitle();
 }
 
 void KestrelViewerMainWindow::updateToggleButtons() {
@@ -294,6 +302,8 @@ void KestrelViewerMainWindow::resetDraggerButtonStateSl() {
 }
 
 bool KestrelViewerMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == m_splitter)
+        applyPanelSizes();
     // The dragger marks start from the view's select dragger, which its first paint makes.
     if (event->type() == QEvent::Paint) {
         QPointer<KvLmUIBaseView> view(qobject_cast<KvLmUIBaseView*>(watched));
@@ -357,18 +367,19 @@ KvqRevTab* KestrelViewerMainWindow::revisionTab() const {
 }
 
 bool KestrelViewerMainWindow::revisionPanelApplies() const {
-    if (!m_reader.database())
-        return false;
+    // While a revision task runs the worker owns the reader: nothing of it is read here.
     if (m_revisionTask)
         return true;
+    if (!m_reader.database())
+        return false;
     KvLmUIBaseView* view = activeView();
     return view && m_reader.hasRevisionDatabase(view->databaseId());
 }
 
 void KestrelViewerMainWindow::bindRevisionTab(KvLmUIBaseView* view) {
     KvqRevTab* tab = revisionTab();
-    if (!tab)
-        return;
+    if (!tab || m_revisionTask)
+        return; // (the worker owns the reader; the task's end binds the tab)
     // The tab is kept disabled while a revision import runs: no switch overlaps it.
     const bool shows = view && m_reader.hasRevisionDatabase(view->databaseId());
     tab->setEnabled(shows && !m_revisionTask);
@@ -382,7 +393,7 @@ void KestrelViewerMainWindow::applyPanelVisibility() {
     m_dockPanel->explorerItem()->widget()->setVisible(files && m_explorerShown);
     m_dockPanel->propertiesItem()->widget()->setVisible(files && m_propertiesShown);
     m_dockPanel->revisionsItem()->widget()->setVisible(m_revisionsShown && revisionPanelApplies());
-    openCollapsedPanels();
+    applyPanelSizes();
 }
 
 KvLmUIBaseObjectExplorer* KestrelViewerMainWindow::shownExplorer() const {
@@ -582,8 +593,17 @@ bool KestrelViewerMainWindow::showOpenFile(const QString& filePath) {
 void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {
     // A path given relative to the working folder is kept whole, so the row still opens the
     // file after a start from another folder.
-    if (!m_sliderMenu || !m_sliderMenu->addRecentFile(QFileInfo(path).absoluteFilePath()))
+    if (m_sliderMenu && m_sliderMenu->addRecentFile(QFileInfo(path).absoluteFilePath()))
+        rebuildRecentRows();
+}
+
+void KestrelViewerMainWindow::rebuildRecentRows() {
+    // An open menu keeps its rows where they are under the pointer (a click meant for one row
+    // never hits another): it shows the new list when it opens next.
+    if (m_sliderMenu->isOpened()) {
+        m_recentRowsPending = true;
         return;
+    }
     m_sliderMenu->rebuild();
     m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());
     connectSliderMenuButtons();
@@ -668,6 +688,43 @@ void KestrelViewerMainWindow::setPerformance() {
             [](const PerformanceParams& p) { writePerformanceSettings(p, QString()); }))
         return;
     onActiveView([this](KvLmUIBaseView* view) { view->setPerformanceParams(m_performanceParams); });
+}
+
+QList<KvLmUIBaseView*> KestrelViewerMainWindow::revisionSceneViews() const {
+    const KvLmDatabaseId scene = m_reader.databaseIdOf(m_reader.currentRevisionDatabase().get());
+    QList<KvLmUIBaseView*> views;
+    for (KvLmUIBaseView* view : fileViews(-1))
+        if (!scene.isNull() && view->databaseId() == scene)
+            views.append(view);
+    return views;
+}
+
+bool KestrelViewerMainWindow::maySwitchRevision() {
+    // Another revision replaces what the layouts show: the markups and edits of the one shown
+    // are asked about first, and Cancel keeps the revision, its camera and its markups.
+    const QList<KvLmUIBaseView*> views = revisionSceneViews();
+    if (views.isEmpty())
+        return true;
+    int fileIndex = -1;
+    for (int f = 0; f < m_fileTabs->count() && fileIndex < 0; ++f)
+        if (KvLmUIDeviceTabBar* devices = deviceTabBarAt(m_fileTabs, f))
+            if (devices->indexOf(views.first()) >= 0)
+                fileIndex = f;
+    const QString name = fileIndex >= 0 ? m_fileTabs->tabText(fileIndex)
+                                        : toQString(views.first()->databaseInfo().fileName());
+    if (!mayLoseUnsavedWork(
+            views, name,
+            QStringLiteral("Showing another revision replaces them. Do you want to save the scene "
+                           "first?"),
+            QStringLiteral("Show another revision without saving?")))
+        return false;
+    // A markup belongs to the layout it was drawn on as the revision shows it: none stays over
+    // another revision's layout (the saved markup views are hidden, the unsaved one goes).
+    runGuarded(this, [&] {
+        for (KvLmUIBaseView* view : views)
+            view->clearMarkups();
+    });
+    return true;
 }
 
 void KestrelViewerMainWindow::onRevisionChanged() {

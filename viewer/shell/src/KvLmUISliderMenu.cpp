@@ -93,6 +93,8 @@ void KvLmUISliderMenu::hideMenu() {
     m_animation->setStartValue(w->geometry());
     m_animation->setEndValue(QRect(m_left, m_top, 0, w->height()));
     m_animation->start();
+    if (m_closedHook)
+        m_closedHook();
 }
 
 void KvLmUISliderMenu::setPlacement(int top, int width, int duration, int left) {
@@ -277,6 +279,13 @@ bool KvLmUISliderMenu::addRecentFile(const QString& path) {
             m_recentFiles.removeLast();
         m_recentFiles.prepend(path);
     }
+    openViewerSettings()->setValue(kRecentKey, m_recentFiles);
+    return true;
+}
+
+bool KvLmUISliderMenu::removeRecentFile(const QString& path) {
+    if (!m_recentFiles.removeAll(path))
+        return false;
     openViewerSettings()->setValue(kRecentKey, m_recentFiles);
     return true;
 }

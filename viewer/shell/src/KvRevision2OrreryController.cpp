@@ -398,10 +398,14 @@ bool KvRevision2OrreryController::updateDevices(const std::atomic<bool>* cancel)
         const size_t before = it->second.devices.size();
         followLayouts(it->second, cancel);
         refreshed = it->second.devices.size() != before;
-        for (const KvGsDevicePtr& device : it->second.devices) {
+        for (size_t i = 0; i < it->second.devices.size(); ++i) {
             checkCancel(cancel);
+            const KvGsDevicePtr& device = it->second.devices[i];
             device->invalidate();
             device->update();
+            // A layout kept across the switch goes by the name the shown revision gives it.
+            const auto* helper = static_cast<const KvLmGsLayoutHelper*>(device.get());
+            renameSceneDevice(helper->layoutId(), *helper, it->second.sceneDevices[i]);
             refreshed = true;
         }
     } catch (...) {

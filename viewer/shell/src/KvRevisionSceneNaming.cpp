@@ -228,3 +228,23 @@ void nameSceneDevice(const KvLmDbObjectId& layoutId, const KvLmGsLayoutHelper& h
             addPaperViewport(sceneView, mainId, helper, g, j);
     }
 }
+
+bool renameSceneDevice(const KvLmDbObjectId& layoutId, const KvLmGsLayoutHelper& helper,
+                       const KvLmGsDeviceId& deviceId) {
+    KvLmDbObjectPtr obj = layoutId.openObject(KvLmDb::kForRead);
+    auto* layout = dynamic_cast<KvLmDbLayout*>(obj.get());
+    KvLmGsDevicePtr device =
+        deviceId.isNull() ? KvLmGsDevicePtr() : deviceId.openObject(KvLm::kForWrite);
+    if (!layout || !device || device->getName() == layout->getLayoutName())
+        return false;
+    device->setName(layout->getLayoutName());
+    const KvString deviceName = device->getName();
+    for (int32_t j = 0; j < device->numViews(); ++j) {
+        const KvGsViewPtr view = helper.viewAt(j);
+        const KvLmGsViewId sceneView = device->viewAt(j);
+        if (!sceneView.isNull())
+            nameSceneView(sceneView, deviceName, view ? infoOf(*view) : KvGsClientViewInfo{-1, 0},
+                          nullptr);
+    }
+    return true;
+}

@@ -13,15 +13,15 @@ ThreadWorker::ThreadWorker()
 
 ThreadWorker::~ThreadWorker() {
     if (isRunning()) {
-        if (m_task)
-            m_task->cancel();
+        if (ThreadTask* task = m_task.load())
+            task->cancel();
         KvImportHandOff::instance().cancel();
         wait();
     }
 }
 
 void ThreadWorker::setTask(ThreadTask* task) {
-    m_task = task;
+    m_task.store(task);
     if (task)
         task->setWorker(this);
     m_terminated.store(false);
@@ -30,8 +30,8 @@ void ThreadWorker::setTask(ThreadTask* task) {
 
 bool ThreadWorker::terminateTask(unsigned long timeoutMs) {
     m_terminated.store(true);
-    if (m_task)
-        m_task->cancel();
+    if (ThreadTask* task = m_task.load())
+        task->cancel();
     KvImportHandOff::instance().cancel();
     if (!isRunning())
         return true;
@@ -39,7 +39,7 @@ bool ThreadWorker::terminateTask(unsigned long timeoutMs) {
 }
 
 void ThreadWorker::run() {
-    ThreadTask* task = m_task;
+    ThreadTask* task = m_task.load();
     if (!task)
         return;
     auto stopped = [&] { return m_terminated.load() || task->isCancelled(); };

@@ -13,10 +13,16 @@
 
 bool openRevisionStorage(Viewer& reader, const KvString& path, KvLmBaseImportParams* params) {
     KvString message;
+    // The conversions read a copy of their own: a request for another file, made while one
+    // runs, never changes what it reads; they keep no timings.
     auto* dwg = dynamic_cast<KvLmDwgImportParams*>(params);
+    std::unique_ptr<KvLmDwgImportParams> own(dwg ? dwg->clone() : nullptr);
+    if (own)
+        own->setProfiling(nullptr);
     // The open road shows its own message for a storage that gives no stream.
-    if (!reader.openRevisionStorage(path, dwg, &message))
+    if (!reader.openRevisionStorage(path, own.get(), &message))
         return false;
+    reader.keepRevisionParams(std::move(own));
     reader.setFilePath(path);
     return true;
 }

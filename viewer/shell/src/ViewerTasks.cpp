@@ -161,7 +161,21 @@ RevisionImportTaskImpl::RevisionImportTaskImpl(Viewer* reader)
     : m_reader(reader)
     , m_storagePath(reader ? reader->filePath() : KvString()) {}
 
+RevisionImportTaskImpl::RevisionImportTaskImpl(Viewer* reader, const KvString& storageToOpen,
+                                               const KvLmBaseImportParams& params,
+                                               const KvLmUIDatabaseInfo& statistics)
+    : m_reader(reader)
+    , m_storagePath(storageToOpen)
+    , m_opensStorage(true)
+    , m_params(params.clone())
+    , m_statistics(statistics) {}
+
 RevisionImportTaskImpl::~RevisionImportTaskImpl() = default;
+
+bool RevisionImportTaskImpl::openStorage() {
+    m_opensStorage = false;
+    return m_reader && openRevisionStorage(*m_reader, m_storagePath, m_params.get());
+}
 
 void RevisionImportTaskImpl::run() {
     const KvRxObjectPtr revision = m_reader->currentRevisionDatabase();

@@ -116,6 +116,7 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
         }
     }
     m_savedMarkupsState = markupsState();
+    m_savedVisibilityState = visibilityState();
     if (!device.isNull()) {
         if (KvLmGsDevicePtr d = device.openObject(0))
             m_initialViewId = d->getActiveView();
@@ -624,7 +625,7 @@ void KvLmUIBaseView::selectSl(KvLmSelectionSetPtr pSSet, bool isMultiselect, boo
 void KvLmUIBaseView::deleteSelectedSl(KvLmModelId modelId) {
     // The explorer takes the selection out of the scene.
     if (m_selectionSet && !m_selectionSet->isEmpty())
-        setWindowModified(true);
+        markSceneEdited();
     emit deleteSelectedSg(modelId);
 }
 void KvLmUIBaseView::resetBrowserSl() {

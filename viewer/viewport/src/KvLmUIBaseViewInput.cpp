@@ -17,6 +17,7 @@
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -282,6 +283,9 @@ bool KvLmUIBaseView::eventFilter(QObject* watched, QEvent* event) {
 void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
     if (!isEnabled() || m_paintBlocked || m_closed)
         return;
+    // What a paint shows after a stroke, an edit or a hide may be work no file keeps.
+    if (m_initialized)
+        noteUnsavedWork();
     const bool first = !m_initialized;
     // Qt's paints (updates, and each expose of the window system: a resize gives two in a row)
     // are drawn from the event loop, those that come together once; while a big model's frame
@@ -513,6 +517,14 @@ void KvLmUIBaseView::mouseMoveEvent(QMouseEvent* event) {
         m_currentAnimation = nullptr;
     }
     applyDraggerResult(m_activeDragger->processMouseMove(p.x(), p.y()));
+}
+
+void KvLmUIBaseView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    // A drag goes on outside the view (the view has the mouse grab): only a hover ends here.
+    if (auto* tool = dynamic_cast<KvLmUIBaseDragger*>(m_activeDragger.get());
+        tool && !(QApplication::mouseButtons() & (Qt::LeftButton | Qt::MiddleButton)))
+        applyDraggerResult(tool->processPointerLeft());
 }
 
 void KvLmUIBaseView::mouseReleaseEvent(QMouseEvent* event) {

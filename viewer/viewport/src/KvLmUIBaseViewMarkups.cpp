@@ -18,6 +18,7 @@
 
 #include <BK_Root/KvMemoryStream.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace KvLmDraggerResult;
@@ -376,11 +377,47 @@ bool KvLmUIBaseView::mayClearMarkups() {
     return true;
 }
 
+QByteArray KvLmUIBaseView::visibilityState() const {
+    QByteArray state;
+    KvLmDatabasePtr db = m_databaseId.isNull() ? KvLmDatabasePtr() : m_databaseId.openObject(0);
+    if (!db)
+        return state;
+    for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step()) {
+        KvLmModelPtr model = it.current().openObject(0);
+        if (!model)
+            continue;
+        for (bool isolated : {true, false}) {
+            std::vector<KvLmEntityId> list = model->visibilityList(isolated, false);
+            if (list.empty())
+                continue;
+            // The order entities were hidden in is no difference of what is shown.
+            std::sort(list.begin(), list.end());
+            state.append(QByteArray::number(qulonglong(it.current().serial())))
+                .append(isolated ? " i" : " h");
+            for (const KvLmEntityId& e : list)
+                state.append(' ').append(QByteArray::number(qulonglong(e.serial())));
+            state.append('\n');
+        }
+    }
+    return state;
+}
+
 bool KvLmUIBaseView::hasUnsavedWork() const {
-    return isWindowModified() || markupsState() != m_savedMarkupsState;
+    return m_sceneEdited || markupsState() != m_savedMarkupsState ||
+           visibilityState() != m_savedVisibilityState;
 }
 
 void KvLmUIBaseView::markSceneSaved() {
     m_savedMarkupsState = markupsState();
-    setWindowModified(false);
+    m_savedVisibilityState = visibilityState();
+    m_sceneEdited = false;
+    noteUnsavedWork();
+}
+
+void KvLmUIBaseView::noteUnsavedWork() {
+    const bool unsaved = hasUnsavedWork();
+    if (unsaved == m_unsavedTold)
+        return;
+    m_unsavedTold = unsaved;
+    emit unsavedWorkChangedSg(unsaved);
 }

@@ -133,6 +133,12 @@ void KvLmUIBaseView::zoomExtents() {
     update();
 }
 
+void KvLmUIBaseView::zoomToSceneExtents() {
+    if (KvLmExtendedView* ev = activeExtendedView())
+        ev->setViewExtentsForCaching(nullptr);
+    zoomExtents();
+}
+
 void KvLmUIBaseView::zoomExtents(const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint) {
     stopRotation();
     KvLmExtendedView* ev = activeExtendedView();

@@ -8,7 +8,9 @@
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmMHBTreeNode.h>
 #include <LM_Orrery/KvLmUserData.h>
+#include <RxModelHub/KvRxModelTreeBaseNode.h>
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +22,40 @@ const char16_t* const kSaveNameApp = u"Import to Orrery - name for save";
 
 void warn(QWidget* parent, const KvString& title, const QString& text) {
     kvPromptWarning(parent, toQString(title), text);
+}
+
+// The roots of the scene's hierarchy trees as they were before a write relabelled them.
+struct RootLabel {
+    KvRxModelTreeBaseNodePtr root;
+    KvString name;
+    std::vector<KvLmModelTreePropertyRecord> records;
+};
+
+// A hierarchy tree's root names the file it describes (its name, the import's "File" and
+// "Format"): a scene stream written under another name describes itself. Returns what to put
+// back should the write fail.
+std::vector<RootLabel> relabelTreeRoots(KvLmDatabase& db, const QString& written,
+                                        const QString& before) {
+    std::vector<RootLabel> old;
+    const KvString path = toKvString(written);
+    const KvString name = toKvString(QFileInfo(written).fileName());
+    for (KvLmMHBTreeStorageIterator it = db.getMHBTreeStoragesIterator(); !it.done(); it.step()) {
+        KvLmMHBTreeStoragePtr storage = it.current().openObject(0);
+        KvRxModelTreeBaseNodePtr root = storage ? storage->getTree() : KvRxModelTreeBaseNodePtr();
+        if (!root || !root->findProperty(KvString(u"File")))
+            continue;
+        old.push_back({root, root->getName(), root->getProperties()});
+        std::vector<KvLmModelTreePropertyRecord> records = root->getProperties();
+        for (KvLmModelTreePropertyRecord& r : records)
+            if (r.name == KvString(u"File"))
+                r.value = KvRxPropertyVariant(path);
+            else if (r.name == KvString(u"Format"))
+                r.value = KvRxPropertyVariant(KvString(u"LSF"));
+        root->setProperties(std::move(records));
+        if (root->getName() == toKvString(QFileInfo(before).fileName()))
+            root->setName(name);
+    }
+    return old;
 }
 } // namespace
 
@@ -42,6 +78,25 @@ QString KvLmUIBaseView::saveCaptionOf(const uint8_t* data, uint32_t length) {
     return caption;
 }
 
+QString KvLmUIBaseView::offeredSavePath() {
+    // A file the view shows is offered under its own name, as a scene stream, in its own
+    // folder; the importer's save caption, when it left one, names it.
+    const QString source = toQString(m_databaseInfo.fileName());
+    const QString lastFolder = openViewerSettings()
+                                   ->value(QStringLiteral("default_save_dir"), QDir::currentPath())
+                                   .toString();
+    if (source.isEmpty())
+        return offeredSaveName(lastFolder);
+    // (A folder that went meanwhile gives way to the folder of the last save.)
+    const QFileInfo file(source);
+    const QString folder =
+        QFileInfo(file.absolutePath()).isDir() ? file.absolutePath() : lastFolder;
+    const QString offered = offeredSaveName(folder);
+    if (!offered.endsWith(tr("//OrreryStream_%1").arg(1)))
+        return offered;
+    return QDir(folder).filePath(file.completeBaseName() + QStringLiteral(".lsf"));
+}
+
 QString KvLmUIBaseView::offeredSaveName(const QString& folder) {
     QString caption;
     if (KvLmDatabasePtr db = m_databaseId.openObject(1)) {
@@ -61,10 +116,7 @@ bool KvLmUIBaseView::save() {
 }
 
 bool KvLmUIBaseView::saveAs() {
-    const QString folder = openViewerSettings()
-                               ->value(QStringLiteral("default_save_dir"), QDir::currentPath())
-                               .toString();
-    const QString offered = offeredSaveName(folder);
+    const QString offered = offeredSavePath();
     const QString filter = tr("Kestrel Orrery Stream (*.lsf)");
     QString selected = filter;
     const QString chosen =
@@ -94,6 +146,8 @@ bool KvLmUIBaseView::writeStream(const QString& fileName) {
     timer.start();
     KvString reason;
     int32_t result = 0;
+    const std::vector<RootLabel> labels =
+        relabelTreeRoots(*db, fileName, toQString(m_databaseInfo.fileName()));
     try {
         result = db->writeFile(toKvString(fileName), KvLmStreamOptions{2, 2});
         if (result != 0)
@@ -106,15 +160,27 @@ bool KvLmUIBaseView::writeStream(const QString& fileName) {
     QApplication::restoreOverrideCursor();
     if (result != 0) {
         // A failed write is never reported as a save: the names stay as they were.
+        for (const RootLabel& l : labels) {
+            l.root->setName(l.name);
+            l.root->setProperties(l.records);
+        }
         warn(this, m_appName,
              tr("Saving of file \"%1\" was failed (%2).").arg(fileName, toQString(reason)));
         return false;
     }
-    m_streamFileName = QFileInfo(fileName).canonicalFilePath();
-    m_saveNeedsName = false;
-    markSceneSaved();
+    takeWrittenFile(QFileInfo(fileName).canonicalFilePath(), true);
     emit sceneSavedSg(m_databaseId);
     KvLmUIExportStatisticDialog statistics(toKvString(m_streamFileName), elapsed, nullptr);
     KvLmUIPrompts::current().execDialog(statistics);
     return true;
+}
+
+void KvLmUIBaseView::takeWrittenFile(const QString& path, bool asDocument) {
+    m_streamFileName = path;
+    m_saveNeedsName = false;
+    if (asDocument) {
+        m_databaseInfo.setFileName(toKvString(path));
+        m_databaseInfo.setSourceKind(2);
+    }
+    markSceneSaved();
 }

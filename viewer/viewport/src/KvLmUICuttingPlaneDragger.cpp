@@ -226,6 +226,20 @@ DraggerResult KvLmUICuttingPlaneDragger::processMouseRelease(int x, int y) {
     return m_axisControl.highlightAt(x, y) ? kRedraw : kNothing;
 }
 
+DraggerResult KvLmUICuttingPlaneDragger::processPointerLeft() {
+    bool changed = false;
+    if (m_cuttingState == 0 && !m_hoverEntity.isNull()) {
+        setPlaneEntityHighlight(m_hoverEntity, false);
+        m_hoverEntity = KvLmEntityId();
+        changed = true;
+    }
+    if (m_cuttingState == 1 && m_axisControl.created() && !m_axisControl.highlighted().isNull()) {
+        m_axisControl.clearHighlight();
+        changed = true;
+    }
+    return changed ? kRedraw : kNothing;
+}
+
 DraggerResult KvLmUICuttingPlaneDragger::processEscape() {
     m_cuttingState = 0;
     m_axisControl.clearHighlight();

@@ -69,6 +69,9 @@ public:
     /// Whether the entity is shown under the isolate/hide state.
     virtual bool isEntityShown(const KvLmEntityId& id) const = 0;
     virtual bool isIsolated() const = 0;
+    /// The entities isolated (`isolated`) or hidden in one scope (per session or stored), in
+    /// the order given.
+    virtual std::vector<KvLmEntityId> visibilityList(bool isolated, bool perSession) const = 0;
 };
 
 /// A block: entities referenced by inserts.

@@ -310,8 +310,12 @@ public:
     const std::vector<KvLmUIXyzItemRecord>* xyzRecords() const { return m_xyzRecords; }
 
 signals:
+    /// An edit was written into the scene: the views are repainted.
     void updateViewer();
     void regenViewer();
+    /// What the views show changed without an edit of the scene (the explorer's isolate,
+    /// hide and unhide): the views are repainted.
+    void repaintViewer();
     void dbChangedSg(KvLmDatabaseId databasrId, const KvString& sFileName);
     void enableObjectNativePropertiesSg(bool bEnable);
     void chngeCurHandleSg(uint64_t dbHandle);

@@ -45,6 +45,9 @@ public:
     /// Stores the controller (not owned; null empties the tab) and calls setupUi.
     void setRevisionController(KvRevisionController* controller);
     KvRevisionController* revisionController() const { return m_controller; }
+    /// Asked before the tab switches the storage to another revision or branch: false keeps
+    /// the revision shown (the tab shows it again as the active one). None: always switch.
+    void setSwitchGuard(std::function<bool()> guard) { m_switchGuard = std::move(guard); }
 
     /// The row of a revision index, or null.
     QTreeWidgetItem* itemForRevision(int revision) const;
@@ -97,6 +100,7 @@ private:
     void guarded(const std::function<void()>& body);
 
     KvRevisionController* m_controller = nullptr;
+    std::function<bool()> m_switchGuard;
     KvRxObjectPtr m_comparedDatabases[2];
     KvArray<KvString> m_branches;
     KvArray<RevisionRecord> m_revisions;

@@ -63,6 +63,15 @@ public:
     /// when it has not stopped by then.
     static constexpr unsigned long kStopWaitMs = 800;
     static constexpr int kExitTaskNotStopped = 3;
+    /// Panel widths of a first start (pixels, the least of them) and the least width of the
+    /// properties panel beside the views (its captions and a readable value column), as far as
+    /// half of what the views leave (fitPanelSizes).
+    static constexpr int kRevisionsFirstWidth = 240;
+    static constexpr int kExplorerFirstWidth = 220;
+    static constexpr int kPropertiesFirstWidth = 420;
+    static constexpr int kPropertiesLeastWidth = 320;
+    /// The least width of the revisions list beside the views (its graph and descriptions).
+    static constexpr int kRevisionsLeastWidth = 220;
 
     // KvLmUIBaseMainWindow.
     /// The scene explorer when it is shown (it relays the results), else the scene-object panel.
@@ -160,6 +169,10 @@ public:
     /// whether to save it (Save, Discard, Cancel). True when it may close: nothing to lose,
     /// discarded, or saved; false for Cancel or a save that did not happen.
     bool mayCloseFileTab(int fileIndex);
+    /// Before the revision tab shows another revision: asks as mayCloseFileTab does about the
+    /// unsaved markups or changes of the shown revision's scene, then takes its markups off its
+    /// layouts. False for Cancel (or a save that did not happen): nothing changes.
+    bool maySwitchRevision();
 
 signals:
     void createDialogSg(KvLmFilerFeedbackForChooseObject* feedback);
@@ -225,6 +238,9 @@ public slots:
 
     /// Refreshes the panels, menus and marks after a window, file, tab or command change.
     void updateUiState();
+    /// The window title names the active file ("name[*] - Kestrel Viewer"), marked modified
+    /// while its scene holds unsaved work.
+    void updateWindowTitle();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -239,9 +255,26 @@ private:
     /// Makes the tab of the open file at `filePath` (by its full path) current; false when the
     /// file is not open.
     bool showOpenFile(const QString& filePath);
+    /// True for a file that exists; else tells so (and takes it out of the recent list).
+    bool existsOrSay(const QString& path);
     void attachView(KvLmUIBaseView* view);
     void showIdlePage();
+    /// After `saver` wrote the scene stream of `database`: its views count as saved and go by
+    /// the written file (their file tab, the title, the panels, the next Save's target).
+    void takeSavedFile(KvLmUIBaseView* saver, const KvLmDatabaseId& database);
+    /// When a view of `views` holds unsaved work, asks (named `name`) whether to save it:
+    /// Save, Discard, Cancel with `question`, or Discard, Cancel with `unsavableQuestion` while
+    /// the scenes are held. True when nothing is lost, or it was discarded or saved.
+    bool mayLoseUnsavedWork(const QList<KvLmUIBaseView*>& views, const QString& name,
+                            const QString& question, const QString& unsavableQuestion);
+    /// The views of the scene the reader's current revision was converted into.
+    QList<KvLmUIBaseView*> revisionSceneViews() const;
+    /// Starts the task on the idle worker; a storage's task opens its storage first, and one
+    /// that can't be opened is told and dropped (the next waiting task starts).
     void startTask(ThreadTask* task);
+    /// Opens the storage of the task into the reader and lists it in the revision tab; false
+    /// (told) when it can't be opened.
+    bool openStorageOf(RevisionImportTaskImpl* task);
     /// Whether a task slot holds the task with this id (the one the worker runs or ran last).
     bool holdsTask(quint64 task) const;
     void startNextWaitingTask();
@@ -313,6 +346,8 @@ private:
     /// scene rows are disabled and the loading page is shown.
     void holdScenes(bool held);
     void refreshRecentAndMenu(const QString& path);
+    /// The menus' rows after a change of the recent list.
+    void rebuildRecentRows();
     void connectSliderMenuButtons();
     /// Save and Save As need an active view, Export to PDF also an idle worker; none of them, nor
     /// Options, while the scenes are held.
@@ -331,12 +366,23 @@ private:
     /// the splitter stores them again.
     void restoreSplitterSizes();
     void storeSplitterSizes();
-    /// The splitter sizes of a first start: 10 %, 10 %, 70 % and 20 % of the window width.
+    /// The splitter sizes of a first start: the revisions list and the explorer 16 % of the
+    /// window width (at least kRevisionsFirstWidth, kExplorerFirstWidth), the properties 28 %
+    /// (at least kPropertiesFirstWidth), the views the rest (fitted when applied).
     QList<int> defaultSplitterSizes() const;
+    /// The sizes with the shown panels (the revisions panel when `withRevisions`) narrowed in
+    /// proportion while they would leave the views less than half the window width.
+    QList<int> fitPanelSizes(QList<int> sizes, bool withRevisions) const;
+    /// Gives the shown panels their widths (m_panelSizes, fitted to the window by
+    /// fitPanelSizes; a panel with no width its last or default one), the views the rest.
+    void applyPanelSizes();
+    /// The least width of the views beside the panels: half the window, or what a stored
+    /// layout left them (`storedViews`) when that is less, but at least a third of it.
+    int viewsLeastWidth(int storedViews) const;
+    /// The width the panels and the views share: the splitter's (the window's before layout).
+    int panelsWidth() const;
     /// The stored sizes with every entry that would hide its panel replaced by its default.
     QList<int> usableSplitterSizes(const QList<int>& stored) const;
-    /// Gives every shown panel without width its last (or default) width.
-    void openCollapsedPanels();
     void saveActiveView(bool askName);
     /// Runs `body` on the active view under runGuarded; nothing without an active view.
     void onActiveView(const std::function<void(KvLmUIBaseView*)>& body);
@@ -383,8 +429,13 @@ private:
     bool m_revisionsShown = false;
     QList<KvLmDatabaseId> m_pendingRemovals;
     bool m_draggerButtonsReset = false;
-    /// The splitter sizes stored, each panel's the last it had while shown.
+    /// The recent list changed while the slide-out menu was open: its rows follow on closing.
+    bool m_recentRowsPending = false;
+    /// Each panel's own width (the last the user gave it, stored or dragged), which the window
+    /// fits when narrow.
     QList<int> m_panelSizes;
+    /// The splitter sizes applyPanelSizes set last (or a drag left).
+    QList<int> m_appliedSizes;
 };
 
 /// Gives the widget a soft drop shadow (offset 0, blur 7, black at alpha 120).

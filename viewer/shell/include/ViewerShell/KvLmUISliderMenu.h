@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QHBoxLayout;
 class QPropertyAnimation;
 class QPushButton;
@@ -33,6 +35,8 @@ public:
     /// Closes the opened sub-menus, hides at once and shrinks in half the opening time.
     virtual void hideMenu();
     virtual void setPlacement(int top, int width, int duration, int left);
+    /// Called at the end of each hideMenu (the menu is closed then).
+    void setClosedHook(std::function<void()> hook) { m_closedHook = std::move(hook); }
 
     void addSubMenu(KvLmUISliderMenu* menu);
     /// Closes every opened sub-menu; the number of sub-menus.
@@ -51,6 +55,8 @@ public:
     /// Puts the path first (moving it when present; a new one drops only the last entry of a
     /// list of 7 or more) and stores the list. False, storing nothing, when it is first already.
     bool addRecentFile(const QString& path);
+    /// Takes the path out of the recent list (and the store); false when it was not in it.
+    bool removeRecentFile(const QString& path);
     const QStringList& recentFiles() const { return m_recentFiles; }
 
     /// The picture of a lower-case suffix (empty for unknown ones).
@@ -105,4 +111,5 @@ protected:
     QString m_captionStyle;
     QSize m_iconSize;
     QStringList m_recentFiles;
+    std::function<void()> m_closedHook;
 };

@@ -10,6 +10,6 @@ class VIEWERSHELL_EXPORT KvLmViewerOpenRecentMenu : public KvLmUISliderMenu {
 public:
     explicit KvLmViewerOpenRecentMenu(QWidget* parent);
     ~KvLmViewerOpenRecentMenu() override;
-    /// Rebuilds the rows from the list; nothing for fewer than 3 entries.
+    /// Rebuilds the rows from the list; none for fewer than 3 entries.
     void setRecentFiles(const QStringList& list);
 };

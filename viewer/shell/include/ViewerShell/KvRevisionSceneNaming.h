@@ -35,6 +35,11 @@ VIEWERSHELL_EXPORT void nameSceneDevice(const KvLmDbObjectId& layoutId,
                                         const KvLmGsLayoutHelper& helper,
                                         const KvLmGsDeviceId& device, uint32_t borderColor,
                                         KvString& modelName);
+/// Names a scene device drawn before, and its views and models, after what its layout is
+/// called now (a layout renamed in the revision shown); true when a name changed.
+VIEWERSHELL_EXPORT bool renameSceneDevice(const KvLmDbObjectId& layoutId,
+                                          const KvLmGsLayoutHelper& helper,
+                                          const KvLmGsDeviceId& device);
 /// Names one view and its models from the device name and what the view tells of itself.
 VIEWERSHELL_EXPORT void nameSceneView(const KvLmGsViewId& view, const KvString& deviceName,
                                       const KvGsClientViewInfo& info, KvString* modelName);

@@ -27,7 +27,7 @@ public:
 
     /// The task of the next start; clears the terminated flag. Only while the thread is idle.
     void setTask(ThreadTask* task);
-    ThreadTask* task() const { return m_task; }
+    ThreadTask* task() const { return m_task.load(); }
     /// Stops the current run cooperatively: the task is cancelled, a waiting hand-off is woken
     /// and the thread is waited for up to `timeoutMs`. The run reports nothing. True when the
     /// thread has finished.
@@ -43,7 +43,9 @@ protected:
     void run() override;
 
 private:
-    ThreadTask* m_task = nullptr;
+    /// Set by the GUI thread while the thread is idle, read by the run (ordered by the start
+    /// and the wait, which Qt makes through locks of its own).
+    std::atomic<ThreadTask*> m_task{nullptr};
     std::atomic<bool> m_terminated{false};
 };
 

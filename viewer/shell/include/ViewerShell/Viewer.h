@@ -8,6 +8,7 @@
 #include <BK_Root/KvStreamBuf.h>
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmImportParams.h>
 #include <LM_Orrery/KvLmObject.h>
 
 #include <QMap>
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 /// Keeps the current scene database id, the revision databases of converted scene databases
 /// and the native-properties cache; reads and writes whole scene databases.
@@ -55,6 +57,10 @@ public:
     /// Stores the native property list of a handle, creating the cache on first use.
     void setNativeObject(uint64_t handle, const QMap<QString, QString>& properties);
     bool hasNativeCache() const { return m_nativeCache != nullptr; }
+    /// Keeps the parameters the open storage was opened with (the controller reads them).
+    void keepRevisionParams(std::unique_ptr<KvLmDwgImportParams> params) {
+        m_revisionParams = std::move(params);
+    }
 
 private:
     KvLmFactoryId m_factory;
@@ -62,4 +68,5 @@ private:
     KvLmDatabaseId m_databaseId;
     std::map<KvLmDatabaseId, KvRxObjectPtr> m_revisionDatabases;
     KvString m_filePath;
+    std::unique_ptr<KvLmDwgImportParams> m_revisionParams;
 };

@@ -75,15 +75,31 @@ public:
     /// The task keeps the reader's file path of now: the storage's, which a load that ends
     /// before the task runs replaces with its own.
     explicit RevisionImportTaskImpl(Viewer* reader);
+    /// A task that opens the storage at `storageToOpen` first, on the GUI thread when its turn
+    /// comes (the worker idle), with the drawing family's parameters and load statistics of
+    /// the request.
+    RevisionImportTaskImpl(Viewer* reader, const KvString& storageToOpen,
+                           const KvLmBaseImportParams& params,
+                           const KvLmUIDatabaseInfo& statistics);
     ~RevisionImportTaskImpl() override;
     void run() override;
     bool converted() const { return m_converted; }
     const KvString& storagePath() const { return m_storagePath; }
+    /// Whether the storage is still to be opened before the run (see the constructor).
+    bool opensStorage() const { return m_opensStorage; }
+    /// Opens the storage into the reader (GUI thread, worker idle); false when it gives no
+    /// stream, KvError when it can't be read.
+    bool openStorage();
+    /// The load statistics of the storage's request (its file kind, 5).
+    const KvLmUIDatabaseInfo& statistics() const { return m_statistics; }
 
 private:
     Viewer* m_reader;
     KvString m_storagePath;
     bool m_converted = false;
+    bool m_opensStorage = false;
+    std::unique_ptr<KvLmBaseImportParams> m_params;
+    KvLmUIDatabaseInfo m_statistics;
 };
 
 /// Exports the reader's current database to PDF with its own copy of the parameters. The task

@@ -33,6 +33,9 @@ public:
     /// record asks for it (a rate of 0.0 does not).
     DraggerResult processMouseMove(int x, int y) override;
     DraggerResult processTextInput(const KvString& text) override;
+    /// The pointer left the view without a button held: what it hovered is no longer under it
+    /// (nothing by default).
+    virtual DraggerResult processPointerLeft() { return KvLmDraggerResult::kNothing; }
     /// Erases the entities the dragger made (a restart makes them again), then ends it.
     KvLmDraggerPtr finish(DraggerResult& result) override;
     /// Starts the dragger like start(); the cursor is not kept by the base.

@@ -165,6 +165,9 @@ public:
     /// 7 rotation on or off, 8 rotation settings; other types only mark "no standard view".
     void runNavigationAction(unsigned type);
     void zoomExtents();
+    /// Zooms to the extents of what the scene shows now (the cached extents taken again: the
+    /// scene changed under the view).
+    void zoomToSceneExtents();
     /// Zooms to a box (minimum and maximum corner).
     void zoomExtents(const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint);
     /// Standard view 0-9 (top, bottom, left, right, front, back, SW, SE, NE, NW).
@@ -234,8 +237,20 @@ public:
     bool hasUnsavedWork() const;
     /// The scene as it is now counts as written (after any view of the database wrote it).
     void markSceneSaved();
+    /// An edit that the scene stream keeps was written into the scene (the properties panel).
+    void markSceneEdited() { m_sceneEdited = true; }
+    /// Emits unsavedWorkChangedSg when hasUnsavedWork differs from what it told last.
+    void noteUnsavedWork();
     /// The file name the save dialog offers in `folder`.
     QString offeredSaveName(const QString& folder);
+    /// What Save As offers: the view's file under its own name as a scene stream in its own
+    /// folder (the importer's save caption, when it left one, as the name); for a scene of no
+    /// file the offered name in the folder of the last save.
+    QString offeredSavePath();
+    /// The scene stream at `path`, written by this or another view of the scene, is the file
+    /// the next Save writes; with `asDocument` the view's file is that scene stream from now on.
+    /// The scene counts as saved.
+    void takeWrittenFile(const QString& path, bool asDocument);
     /// The save caption an importer left (UTF-8 up to the first NUL within `length` bytes) as a
     /// file name: "/" and control characters become "_", and so do the dots of "." or "..".
     static QString saveCaptionOf(const uint8_t* data, uint32_t length);
@@ -311,6 +326,8 @@ signals:
     void resetRotatingBtnSg();
     /// The view wrote its scene database (Save, Save As).
     void sceneSavedSg(const KvLmDatabaseId& database);
+    /// hasUnsavedWork changed (noticed when the view paints or its scene was saved).
+    void unsavedWorkChangedSg(bool unsaved);
     /// A camera change asked for did not happen: the user kept the markups it would have
     /// dropped (the tool and the camera are as they were).
     void cameraChangeRefusedSg();
@@ -348,6 +365,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    /// The active tool is told the pointer left (a hover mark goes).
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -468,8 +487,15 @@ private:
     bool m_middlePressSpent = false;
     /// markupsState() when the scene was opened or last written.
     QByteArray m_savedMarkupsState;
+    /// The stored isolate and hide lists of the scene's models as last loaded or written.
+    QByteArray m_savedVisibilityState;
+    bool m_sceneEdited = false;
+    bool m_unsavedTold = false;
 
     /// What the markups model holds, as far as a file keeps it: each markup's name and strokes
     /// (not whether it is shown); empty without markups.
     QByteArray markupsState() const;
+    /// The stored (not per-session) isolate and hide lists of the scene's models: what a scene
+    /// stream keeps of what is shown. Hiding and unhiding again gives the same state.
+    QByteArray visibilityState() const;
 };

@@ -31,6 +31,8 @@ public:
     DraggerResult nextpoint(int x, int y) override;
     DraggerResult processMouseMove(int x, int y) override;
     DraggerResult processMouseRelease(int x, int y) override;
+    /// The hovered rectangle and the hovered part of the axis control lose their mark.
+    DraggerResult processPointerLeft() override;
     KvLmDraggerPtr finish(DraggerResult& result) override;
     bool canFinish() override;
     DraggerResult processEscape() override;
