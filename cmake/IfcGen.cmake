@@ -76,8 +76,10 @@ function(kestrel_ifcgen)
     add_custom_target(${ARG_TARGET} DEPENDS ${outputs})
   endif()
   # Generated units are large already: batching them with hand-written sources would only make
-  # longer serial steps.
-  set_source_files_properties(${outputs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  # longer serial steps. They include no test framework: a test binary's precompiled header would
+  # only cost them its loading.
+  set_source_files_properties(${outputs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+                                                    SKIP_PRECOMPILE_HEADERS ON)
   # Sanitizer builds may compile the generated units plain (KESTREL_SANITIZE_GENERATED=OFF): they
   # are tables and one-line bodies over the hand-written code, which stays instrumented.
   if((KESTREL_ASAN OR KESTREL_TSAN) AND NOT KESTREL_SANITIZE_GENERATED)

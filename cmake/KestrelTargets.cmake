@@ -34,9 +34,11 @@ function(kestrel_target_defaults target)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
   endif()
-  # Sanitizer builds compile at -O1: quicker to build and still fast enough to run the suite.
+  # Sanitizer builds compile at -Og: about two thirds of the compile time of -O1 under the
+  # sanitizers (whose checks make the optimiser's work), with every check kept, and the suite
+  # runs as fast.
   if(KESTREL_ASAN OR KESTREL_TSAN)
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -Og)
   endif()
   if(KESTREL_ASAN)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
@@ -129,22 +131,106 @@ endfunction()
 function(kestrel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  kestrel_target_defaults(${name})
+  kestrel_test_options(${name})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTREL_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
-  # GoogleTest's EXPECT and ASSERT macros are if-else statements: as the one statement of an
-  # unbraced if (the brace rule) they trip -Wdangling-else without any ambiguity.
-  target_compile_options(${name} PRIVATE -Wno-dangling-else)
-  # Test code compiles at -O1 (about a fifth less compile time than -O2, as the sanitizer build
-  # does); the libraries and modules under test keep the build type's level.
-  target_compile_options(${name} PRIVATE -O1)
   target_compile_definitions(${name} PRIVATE KESTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  kestrel_links_qt(qt ${ARG_LINK})
+  kestrel_test_pch(${name} ${qt})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${KESTREL_BIN_DIR}"
     # Discovery splits list-valued properties, so only one variable travels this way; the
     # fixtures folder is compiled in (KESTREL_TEST_DATA in the environment still overrides it).
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# The compile options of test code: warnings and sanitizers as everywhere, then -Og, in every
+# build. Test code then compiles in about three quarters of the time of -O1 in a plain build and
+# a little over half of it under the sanitizers, and runs about as fast; the libraries and modules
+# under test keep their own level.
+function(kestrel_test_options target)
+  kestrel_target_defaults(${target})
+  # GoogleTest's EXPECT and ASSERT macros are if-else statements: as the one statement of an
+  # unbraced if (the brace rule) they trip -Wdangling-else without any ambiguity.
+  target_compile_options(${target} PRIVATE -Wno-dangling-else -Og)
+endfunction()
+
+# kestrel_links_qt(<var> <item>...): sets <var> to ON when one of the items is a Qt target or
+# brings one through its usage requirements (a library linking Qt publicly), else OFF.
+function(kestrel_links_qt var)
+  set(queue ${ARGN})
+  set(seen "")
+  set(${var} OFF PARENT_SCOPE)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^Qt5::")
+      set(${var} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${item} OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(uses ${item} INTERFACE_LINK_LIBRARIES)
+    if(uses)
+      list(APPEND queue ${uses})
+    endif()
+  endwhile()
+endfunction()
+
+# kestrel_test_pch(<target> <qt>): the test binary takes one of two precompiled headers shared by
+# every test binary: GoogleTest with the standard headers tests use most, and with <qt> ON the
+# same with Qt's Core, Gui and Widgets headers. Each is built once per build folder, by a donor
+# program of the test options that runs nothing; a unit whose options differ from the donor's
+# (-Winvalid-pch warns of it) parses the headers itself, which builds the same code. Generated
+# units skip it (kestrel_ifcgen).
+set(KESTREL_PCH_TEST_HEADERS
+  <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem>
+  <fstream> <functional> <limits> <map> <memory> <random> <set> <sstream> <string> <thread>
+  <unordered_map> <vector>)
+set(KESTREL_PCH_TEST_QT_HEADERS
+  <QApplication> <QCheckBox> <QComboBox> <QCoreApplication> <QDialog> <QDialogButtonBox> <QDir>
+  <QFile> <QGroupBox> <QImage> <QLabel> <QLineEdit> <QPushButton> <QString> <QTemporaryDir>
+  <QTreeWidget> <QWidget>)
+function(kestrel_test_pch target qt)
+  if(NOT KESTREL_PCH)
+    return()
+  endif()
+  set(donor KestrelTestPch)
+  if(qt)
+    set(donor KestrelTestPchQt)
+  endif()
+  if(NOT TARGET ${donor})
+    add_executable(${donor} "${CMAKE_SOURCE_DIR}/tests/support/TestPchDonor.cpp")
+    kestrel_test_options(${donor})
+    target_link_libraries(${donor} PRIVATE GTest::gtest)
+    set(headers ${KESTREL_PCH_TEST_HEADERS})
+    if(qt)
+      # Qt's Core target only, whose definitions every Qt test has; the Gui and Widgets headers
+      # depend on no definition of their modules.
+      find_package(Qt5 5.15 COMPONENTS Core Gui Widgets REQUIRED)
+      target_link_libraries(${donor} PRIVATE Qt5::Core)
+      target_include_directories(${donor} SYSTEM PRIVATE
+        $<TARGET_PROPERTY:Qt5::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+        $<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+      list(APPEND headers ${KESTREL_PCH_TEST_QT_HEADERS})
+    endif()
+    target_precompile_headers(${donor} PRIVATE ${headers})
+    kestrel_pch_launcher(${donor})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  kestrel_pch_launcher(${target})
+endfunction()
+
+# kestrel_pch_launcher(<target>): ccache hashes a precompiled header itself; it must not reject
+# it for its time stamps.
+function(kestrel_pch_launcher target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
 endfunction()
 
 # kestrel_precompile_qt(<target>...): precompiles the Qt Widgets and standard headers that most
@@ -161,11 +247,7 @@ function(kestrel_precompile_qt)
   endif()
   foreach(target IN LISTS ARGN)
     target_precompile_headers(${target} PRIVATE ${KESTREL_PCH_QT_HEADERS})
-    # ccache hashes the precompiled header itself; it must not reject it for its time stamps.
-    if(CCACHE_PROGRAM)
-      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
-    endif()
+    kestrel_pch_launcher(${target})
   endforeach()
 endfunction()
 

@@ -182,12 +182,11 @@ protected:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
 #if defined(__SANITIZE_ADDRESS__)
-        // What the xcb platform's libraries keep until exit is traced to Qt (and suppressed)
-        // only by the slow unwinder: the fast one stops in code without frame pointers.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
-                       QStringLiteral("fast_unwind_on_malloc=0"));
+        // The xcb platform's GL integration loads the GL driver and unloads it before the leak
+        // check, which then cannot trace what the driver keeps to Qt (the fast unwinder stops in
+        // the unloaded code; the slow one, which gets through, makes every allocation of the
+        // program several times slower). The program draws without GL.
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
 #endif
         return env;
     }

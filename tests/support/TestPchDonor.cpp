@@ -1,0 +1,4 @@
+// Builds the precompiled headers the test binaries share (kestrel_test_pch); runs nothing.
+int main() {
+    return 0;
+}
