@@ -7,6 +7,7 @@
 #include <ViewerShell/KvLmUIApplication.h>
 #include <ViewerShell/KvLmUIStartupHelpers.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPlatformMessages.h>
 #include <ViewerShellBase/RxSystemServicesImpl.h>
 
 #include <BK_Root/KvRxDynamicLinker.h>
@@ -72,6 +73,7 @@ int runKestrelViewer(int argc, char** argv) {
     {
         KvLmUIApplication app(argc, argv);
         releaseDisplayAfterStartUp(display);
+        const KvLmUIPlatformMessages messages; // the platform's messages as notices
         KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
         kvrxSetSystemServices(services.get());
         kvLmInitialize();

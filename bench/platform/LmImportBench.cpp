@@ -110,8 +110,7 @@ long fileSize(const std::string& path) {
 
 KvLmDatabaseId importPath(const std::string& path, KvLmBaseImportParams& params) {
     params.setFilePath(KvString::fromUtf8(path));
-    int32_t result = 0;
-    return kvLmGetFactory().importFile(params, &result);
+    return kvLmGetFactory().importFile(params).id;
 }
 
 void BM_BinaryStl(benchmark::State& state) {

@@ -180,8 +180,7 @@ void BM_ImportCubes100k(benchmark::State& state) {
     for (auto _ : state) {
         KvLmStlImportParams params;
         params.setFilePath(KvString::fromUtf8(path));
-        int32_t result = 0;
-        KvLmDatabaseId db = kvLmGetFactory().importFile(params, &result);
+        KvLmDatabaseId db = kvLmGetFactory().importFile(params).id;
         state.PauseTiming();
         kvLmGetFactory().removeDatabase(db);
         state.ResumeTiming();
@@ -196,8 +195,7 @@ BENCHMARK(BM_ImportCubes100k)
 void BM_GeometryCheckCubes100k(benchmark::State& state) {
     KvLmStlImportParams params;
     params.setFilePath(KvString::fromUtf8(cubesFile()));
-    int32_t result = 0;
-    ViewScene scene(kvLmGetFactory().importFile(params, &result));
+    ViewScene scene(kvLmGetFactory().importFile(params).id);
     scene.makeView();
     const KvLmRegAppId app = scene.view->appRegAppId();
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include <ViewerShell/KestrelViewerMainWindow.h>
 #include <ViewerShell/KvLmUIApplication.h>
 #include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShellBase/KvLmUIPlatformMessages.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerShellBase/RxSystemServicesImpl.h>
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         KvLmUIApplication app(argc, argv);
+        const KvLmUIPlatformMessages messages; // as the viewer shows them
         QStringList files;
         int closeAfterMs = -1;
         const QStringList args = QCoreApplication::arguments().mid(1);

@@ -1,5 +1,6 @@
 // The filer: its properties, names, and the scene objects of imports and appends.
 #include "KvLmOrreryPointCloudFiler.h"
+#include "../support/ImportOrCode.h"
 #include "../support/KeptWarnings.h"
 #include "KvPointCloudNames.h"
 #include "PointCloudTestSupport.h"
@@ -429,7 +430,7 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FilesWithoutAnyPointFailNamingTheFirs
                 } else {
                     KvLmPointCloudImportParams params;
                     params.setFilePath(KvString::fromUtf8(path));
-                    kvLmGetFactory().importFile(params, &result);
+                    importOrCode(params, &result);
                 }
                 ADD_FAILURE() << "no error, result " << result;
             } catch (const KvError& e) {
@@ -555,7 +556,7 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf
                     params.setFilePath(KvString::fromUtf8(path));
                     params.setImportAsRcsPointCloud(false);
                     params.setFeedbackForWarningCallback(KeptWarnings::keep);
-                    db = kvLmGetFactory().importFile(params, &result);
+                    db = importOrCode(params, &result);
                     if (!db.isNull())
                         model = keep(db).openObject()->getModelsIterator().current();
                 }
@@ -610,7 +611,7 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, AByteOrderMarkCommentsAndBlankLinesRe
         params.setImportAsRcsPointCloud(false);
         params.setFeedbackForWarningCallback(KeptWarnings::keep);
         int32_t result = -1;
-        const KvLmDatabaseId db = kvLmGetFactory().importFile(params, &result);
+        const KvLmDatabaseId db = importOrCode(params, &result);
         warnings = KeptWarnings::texts();
         std::string out;
         if (db.isNull())
@@ -648,7 +649,7 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, ACancelledImportLeavesNothing) {
     params.setCancelFlag(&cancel);
     const size_t before = kvLmGetFactory().getDatabasesIterator().count();
     int32_t result = -1;
-    EXPECT_TRUE(kvLmGetFactory().importFile(params, &result).isNull());
+    EXPECT_TRUE(importOrCode(params, &result).isNull());
     EXPECT_EQ(result, KvLmResult::kAborted);
     EXPECT_EQ(kvLmGetFactory().getDatabasesIterator().count(), before);
 }
@@ -662,7 +663,7 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, ToolkitLoadsTheModuleByName) {
     params.setImportAsRcsPointCloud(false);
     params.setDefaultColor(0x00010203);
     int32_t result = -1;
-    const KvLmDatabaseId id = keep(kvLmGetFactory().importFile(params, &result));
+    const KvLmDatabaseId id = keep(importOrCode(params, &result));
     ASSERT_EQ(result, 0) << kvLmGetResultCodeDescription(result).toUtf8();
     KvLmPointCloudDataPtr cloud = cloudOf(id.openObject()->getModelsIterator().current());
     ASSERT_TRUE(cloud);
@@ -685,10 +686,9 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, AllocationFailuresAreNeverSuccess) {
         int32_t result = -1;
         KvLmDatabaseId id;
         try {
-            id = kvLmGetFactory().importFile(params, &result);
+            id = importOrCode(params, &result);
         } catch (const std::bad_alloc&) {
         } catch (const KvError&) {
-        } catch (const KvLmError&) {
         }
         KvAllocTest::reset();
         if (id.isNull() || result != 0) {
@@ -719,7 +719,7 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FixturesPassOrFailByName) {
         bool threw = false;
         KvLmDatabaseId id;
         try {
-            id = kvLmGetFactory().importFile(params, &result);
+            id = importOrCode(params, &result);
         } catch (const std::exception&) {
             threw = true;
         }

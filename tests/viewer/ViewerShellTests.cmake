@@ -21,6 +21,7 @@ kestrel_add_test(ViewerShellTests
     shell/KvLmUINavigationHandlerTest.cpp
     shell/KvLmUISliderMenuTest.cpp
     shell/KvLmUIStartupHelpersTest.cpp
+    shell/KvViewerSettingsTest.cpp
     shell/ShellTestEnvironment.cpp
     shell/ShellTestEnvironment.h
     shell/ThreadWorkerTest.cpp

@@ -3,6 +3,7 @@
 #include "IfcToolSession.h"
 
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvMessageSink.h>
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,7 @@ void usage(FILE* out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const KvMessageSinkScope messages(kvStreamMessageSink("ifctool", stderr));
     if (argc < 2) {
         usage(stderr);
         return IfcTool::kUsage;

@@ -252,7 +252,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         KvLmUIDatabaseInfo info;
         const bool stream =
             QFileInfo(QString::fromStdString(file)).suffix().toLower() == QLatin1String("lsf");
-        info.setSourceKind(stream ? 2 : 4);
+        info.setSourceKind(stream ? KvViewerLoadKind::kStream : KvViewerLoadKind::kImport);
         info.setFileName(KvString::fromUtf8(file));
         if (stream)
             info.setLoadingTime(timer.elapsed());

@@ -147,8 +147,8 @@ int runCollide(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         KvLmUIDatabaseInfo info;
         info.setSourceKind(
             QString::fromStdString(a.file).endsWith(QLatin1String(".lsf"), Qt::CaseInsensitive)
-                ? 2
-                : 4);
+                ? KvViewerLoadKind::kStream
+                : KvViewerLoadKind::kImport);
         info.setFileName(KvString::fromUtf8(a.file));
         std::unique_ptr<KvLmUIBaseView> view = openView(db, info, 640, 480);
         if (view) {

@@ -5,6 +5,8 @@
 
 #include <ViewerViewport/HighlightStyleParams.h>
 
+#include <BK_Root/KvMessageSink.h>
+
 #include <QApplication>
 
 #include <algorithm>
@@ -22,5 +24,6 @@ int main(int argc, char** argv) {
     // No run waits on a dialog: what a page or panel would ask or tell is printed (the runs
     // that answer their own prompts install theirs over this one).
     const KvToolPrompts prompts("kvpages", stderr);
+    const KvMessageSinkScope messages(kvStreamMessageSink("kvpages", stderr));
     return KvPages::run(args, stdout, stderr);
 }

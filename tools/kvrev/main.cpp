@@ -6,6 +6,7 @@
 #include <ViewerShell/Viewer.h>
 
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvMessageSink.h>
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmFactory.h>
@@ -113,9 +114,11 @@ int convert(const std::vector<std::string>& a) {
             const RevisionRecord* r = find(records, rev);
             if (!r)
                 throw KvError(KvString::fromUtf8(rev + " is not a listed revision."));
-            KvRxObjectPtr database = viewer.checkoutRevision(*r);
+            KvString refused;
+            KvRxObjectPtr database = viewer.checkoutRevision(*r, &refused);
             if (!database)
-                throw KvError(KvString::fromUtf8("Revision " + rev + " can't be checked out."));
+                throw KvError(KvString::fromUtf8("Revision " + rev + " can't be checked out") +
+                              (refused.isEmpty() ? KvString(u".") : u": " + refused));
             viewer.setCurrentRevisionDatabase(database);
         }
         KvString message;
@@ -203,12 +206,11 @@ int run(const std::vector<std::string>& a) {
 int main(int argc, char** argv) {
     // Nothing the viewer's classes would ask or tell waits on a dialog.
     const KvToolPrompts prompts("kvrev", stderr);
+    const KvMessageSinkScope messages(kvStreamMessageSink("kvrev", stderr));
     try {
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const KvError& e) {
-        std::fprintf(stderr, "kvrev: %s\n", e.description().toUtf8().c_str());
-        return 1;
-    } catch (const KvLmError& e) {
+        // (the toolkit's KvLmError among them)
         std::fprintf(stderr, "kvrev: %s\n", e.description().toUtf8().c_str());
         return 1;
     }

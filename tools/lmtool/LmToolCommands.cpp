@@ -5,6 +5,8 @@
 #include <LM_Orrery/KvLmXyzColumns.h>
 #include <LM_Orrery/LM_Orrery.h>
 
+#include <BK_Root/KvMessageSink.h>
+
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,14 @@ void printWarning(std::FILE* log, const std::string& path, const KvString& text)
                  text.toUtf8().c_str());
 }
 
+// "PROGRAM: PATH: TEXT (result N): DETAIL", the detail only when there is one.
+void printFailure(std::FILE* log, const std::string& path, const KvLmError& e) {
+    const KvString& detail = e.detail();
+    std::fprintf(log, "%s: %s: %s (result %d)%s%s\n", programName().c_str(), path.c_str(),
+                 kvLmGetResultCodeDescription(e.code()).toUtf8().c_str(), e.code(),
+                 detail.isEmpty() ? "" : ": ", detail.toUtf8().c_str());
+}
+
 // The separator of .xyz files the command line gives (--separator C), or empty: the one the
 // viewer's import form would pick.
 std::string s_separator;
@@ -51,14 +61,22 @@ void printImportWarning(KvLmFilerFeedbackForWarning& warning) {
         printWarning(s_warningLog, *s_warningPath, warning.getDisplayString());
 }
 
-// Scene streams are read; every other file is imported with the parameters of its family as
-// the toolkit's format table gives it, its warnings printed to `log`.
-KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree, std::FILE* log) {
-    KvLmFactoryId f = kvLmGetFactory();
-    const KvLmImportFormatRow* row = KvLmFactoryId::importFormatOf(suffixOf(path));
+// A scene stream is read, its failure and corrections printed to `log`.
+KvLmDatabaseId read(const std::string& path, std::FILE* log) {
+    int32_t result = 0;
+    const KvLmDatabaseId id = kvLmGetFactory().readFile(toKv(path), false, false, &result);
+    if (id.isNull())
+        printFailure(log, path, KvLmError::withDetail(result, kvLmGetLastResultDetail()));
+    for (const KvString& w : kvLmGetLastResultWarnings())
+        printWarning(log, path, w);
+    return id;
+}
+
+// Every other file is imported with the parameters of its family as the toolkit's format
+// table gives it, its warnings printed to `log`; a failure throws.
+KvLmDatabaseId import(const std::string& path, const KvLmImportFormatRow* row, bool tree,
+                      std::FILE* log) {
     const int32_t family = row ? row->family : -1;
-    if (family == KvLmImportFormat::kStream)
-        return f.readFile(toKv(path), false, false, &result);
     KvLmBaseImportParams base;
     KvLmStlImportParams stl;
     KvLmObjImportParams obj;
@@ -88,7 +106,7 @@ KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree, std::FI
         }
         ~WarningsTo() { s_warningLog = nullptr, s_warningPath = nullptr; }
     } warningsTo(log, path);
-    return f.importFile(*params, &result);
+    return kvLmGetFactory().importFile(*params).id;
 }
 
 struct Counts {
@@ -193,25 +211,18 @@ void setProgramName(const std::string& name) {
 }
 
 KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree) {
-    int32_t result = 0;
-    KvLmDatabaseId id;
-    const char* program = programName().c_str();
+    const KvLmImportFormatRow* row = KvLmFactoryId::importFormatOf(suffixOf(path));
+    const int32_t family = row ? row->family : -1;
+    if (family == KvLmImportFormat::kStream)
+        return read(path, log);
     try {
-        id = open(path, result, tree, log);
+        return import(path, row, tree, log);
+    } catch (const KvLmError& e) {
+        printFailure(log, path, e);
     } catch (const std::exception& e) {
-        std::fprintf(log, "%s: %s: %s\n", program, path.c_str(), e.what());
-        return KvLmDatabaseId();
+        std::fprintf(log, "%s: %s: %s\n", programName().c_str(), path.c_str(), e.what());
     }
-    if (id.isNull()) {
-        const KvString detail = kvLmGetLastResultDetail();
-        std::fprintf(log, "%s: %s: %s (result %d)%s%s\n", program, path.c_str(),
-                     kvLmGetResultCodeDescription(result).toUtf8().c_str(), result,
-                     detail.isEmpty() ? "" : ": ", detail.toUtf8().c_str());
-    }
-    // (A scene stream is read, not imported: the reader's warnings are asked for after it.)
-    for (const KvString& w : kvLmGetLastResultWarnings())
-        printWarning(log, path, w);
-    return id;
+    return KvLmDatabaseId();
 }
 
 int info(const std::string& path, std::FILE* out, std::FILE* log) {
@@ -347,6 +358,8 @@ int pdfCommand(const std::vector<std::string>& args, std::FILE* err) {
 } // namespace
 
 int run(const std::vector<std::string>& given, std::FILE* out, std::FILE* err) {
+    // What the platform tells (text left out of a picture, ...) goes to the run's error stream.
+    const KvMessageSinkScope messages(kvStreamMessageSink(programName(), err));
     // --separator C, anywhere after the command, is the point files' (taken out of the rest).
     std::vector<std::string> args = given;
     s_separator.clear();

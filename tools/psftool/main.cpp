@@ -5,6 +5,7 @@
 #include <LM_Vh/KvLmVhRepository.h>
 
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvMessageSink.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -269,6 +270,7 @@ int run(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const KvMessageSinkScope messages(kvStreamMessageSink("psftool", stderr));
     std::vector<std::string> args(argv, argv + argc);
     try {
         return run(args);

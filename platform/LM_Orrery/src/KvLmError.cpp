@@ -4,6 +4,10 @@
 #include "LmDetail.h"
 
 #include <iterator>
+#include <type_traits>
+
+// One error root: a handler of KvError takes the toolkit's errors too.
+static_assert(std::is_base_of_v<KvError, KvLmError>);
 
 namespace {
 thread_local KvString t_detail;
@@ -88,22 +92,17 @@ KvLmError::KvLmError(int32_t code)
     : KvLmError(code, kvLmGetResultCodeDescription(code)) {}
 
 KvLmError::KvLmError(int32_t code, const KvString& description)
-    : m_code(code)
-    , m_description(description)
-    , m_what(description.toUtf8()) {}
+    : KvError(KvResult(code), KvString(), description) {}
 
 KvLmError::~KvLmError() = default;
 
-int32_t KvLmError::code() const {
-    return m_code;
-}
-
-KvString KvLmError::description() const {
-    return m_description;
-}
-
-const char* KvLmError::what() const noexcept {
-    return m_what.c_str();
+KvLmError KvLmError::withDetail(int32_t code, const KvString& detail) {
+    KvString text = kvLmGetResultCodeDescription(code);
+    if (!detail.isEmpty())
+        text += u": " + detail;
+    KvLmError error(code, text);
+    error.m_detail = detail;
+    return error;
 }
 
 void KvLmBaseIObjectPtr::kvLmThrow(int32_t result) {

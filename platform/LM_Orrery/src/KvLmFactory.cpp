@@ -187,11 +187,8 @@ KvLmDatabaseId KvLmFactoryId::createDatabase() const {
     return KvLmDatabaseId::fromSerial(n->serial);
 }
 
-KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
-                                         int32_t* result) const {
+KvLmImportResult KvLmFactoryId::importFile(const KvLmBaseImportParams& params) const {
     const auto t0 = std::chrono::steady_clock::now();
-    LmDetail::set(KvString());
-    LmDetail::setWarnings({});
     const LmCancel::Scope cancel(params);
     const LmCancel::WarningScope warnings(params);
     const KvString path = params.getFilePath();
@@ -211,24 +208,27 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
     const int32_t family = row ? row->family : -1;
     if (family == KvLmImportFormat::kStream ||
         (params.format() == KvLmImportFormat::kStream && suffix.isEmpty())) {
-        KvLmDatabaseId id = readFile(path, true, false, result);
+        int32_t code = KvLmResult::kOk;
+        KvString detail;
+        std::vector<KvString> corrected;
+        LmStore::NodePtr db = LmStream::readFile(path, &code, &detail, &corrected);
+        if (!db)
+            throw KvLmError::withDetail(code ? code : KvLmResult::kBadStream, detail);
+        KvLmDatabaseId id = commit(std::move(db), path);
         report(0);
         // What the reader corrected reaches the import's warning callback like any import's.
         if (KvLmFeedbackForWarningCallback cb = params.getFeedbackForWarningCallback())
-            for (const KvString& w : kvLmGetLastResultWarnings()) {
+            for (const KvString& w : corrected) {
                 KvLmFilerFeedbackForWarning warning(w);
                 cb(warning);
             }
-        return id;
+        return {id, code};
     }
     if (row && row->builtIn) {
         LmImport::InputFile bytes;
         KvString why;
-        if (!bytes.open(path, &why)) {
-            LmDetail::set(why);
-            set(result, KvLmResult::kCantOpenFile);
-            return KvLmDatabaseId();
-        }
+        if (!bytes.open(path, &why))
+            throw KvLmError::withDetail(KvLmResult::kCantOpenFile, why);
         const auto t1 = std::chrono::steady_clock::now();
         LmImport::Result r;
         if (family == KvLmImportFormat::kStl) {
@@ -244,11 +244,8 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
             r = LmImport::readObj(bytes, baseName(path), path, defaults);
         }
         const int64_t importMs = msSince(t1);
-        if (!r.database) {
-            LmDetail::set(r.message);
-            set(result, r.code ? r.code : KvLmResult::kBadGeometry);
-            return KvLmDatabaseId();
-        }
+        if (!r.database)
+            throw KvLmError::withDetail(r.code ? r.code : KvLmResult::kBadGeometry, r.message);
         KvLmDatabaseId id = commit(std::move(r.database), path);
         const auto t2 = std::chrono::steady_clock::now();
         LmImport::buildImportTree(id, path.mid(path.reverseFind(u'/') + 1),
@@ -257,15 +254,12 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         report(importMs);
         if (profiling && params.getNeedMHBTree())
             profiling->setMhbCreationTime(msSince(t2));
-        set(result, warnings.result(r.code));
-        return id;
+        return {id, warnings.result(r.code)};
     }
 
     KvLmOrreryFilerPtr filer = row && row->module ? loadFiler(row->module) : KvLmOrreryFilerPtr();
-    if (!filer) {
-        set(result, KvLmResult::kNoImportModule);
-        return KvLmDatabaseId();
-    }
+    if (!filer)
+        throw KvLmError(KvLmResult::kNoImportModule);
     const std::vector<uint64_t> before = LmStore::Registry::instance().databases();
     int32_t code = KvLmResult::kOk;
     KvLmDatabaseId id;
@@ -280,14 +274,12 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
     LmStore::Node* db = LmStore::findNode(id.serial(), LmStore::Kind::kDatabase);
     if (!KvLmResult::isSuccess(code) || !db) {
         removeNewDatabases(before);
-        set(result, KvLmResult::isSuccess(code) ? KvLmResult::kBadGeometry : code);
-        return KvLmDatabaseId();
+        throw KvLmError(KvLmResult::isSuccess(code) ? KvLmResult::kBadGeometry : code);
     }
     if (db->getString(LmStore::kFilePath).isEmpty())
         db->setString(LmStore::kFilePath, path);
     LmScene::ensureDeviceWithActiveView(db);
-    set(result, warnings.result(code));
-    return id;
+    return {id, warnings.result(code)};
 }
 
 KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_t* result) const {

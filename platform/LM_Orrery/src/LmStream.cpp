@@ -441,9 +441,12 @@ int32_t writeStream(const Node& db, KvStreamBuf* stream) {
     }
     try {
         writeAll(db, stream);
-    } catch (const KvError&) {
+    } catch (const KvError& e) {
+        // The stream's reason (a full disk, a closed pipe) is the detail of the code.
+        LmDetail::set(KvString(u"the scene can't be written: ") + e.description());
         return KvLmResult::kWriteError;
     } catch (const std::bad_alloc&) {
+        LmDetail::set(u"the scene can't be written: out of memory");
         return KvLmResult::kWriteError;
     }
     return KvLmResult::kOk;

@@ -382,8 +382,8 @@ TEST_F(LmImportTest, TextAndNonFiniteDataWhoseCountDisagreesAreNotAnStlFile) {
         int32_t result = -1;
         EXPECT_TRUE(import(path, params, &result).isNull());
         EXPECT_EQ(result, KvLmResult::kBadGeometry);
-        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find(c.says), std::string::npos)
-            << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_NE(lastImportDetail().toUtf8().find(c.says), std::string::npos)
+            << lastImportDetail().toUtf8();
         EXPECT_TRUE(KeptWarnings::texts().empty());
         EXPECT_EQ(databaseCount(), before);
         std::remove(path.c_str());
@@ -458,8 +458,8 @@ TEST_F(LmImportTest, FilesOfZerosAndBinaryTextAreRefusedAfterTheirFirstBlock) {
         EXPECT_TRUE(import(c.path, params, &result).isNull());
         EXPECT_LT(bytesRead() - read, uint64_t(1) << 20);
         EXPECT_EQ(result, c.result);
-        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find(c.says), std::string::npos)
-            << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_NE(lastImportDetail().toUtf8().find(c.says), std::string::npos)
+            << lastImportDetail().toUtf8();
         EXPECT_EQ(databaseCount(), before);
     }
     for (const std::string& path :
@@ -480,8 +480,8 @@ TEST_F(LmImportTest, SpecialFilesAreRefusedBeforeAnyRead) {
         KvLmBaseImportParams params;
         EXPECT_TRUE(import(dir + "/" + name, params, &result).isNull());
         EXPECT_EQ(result, KvLmResult::kCantOpenFile);
-        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("it is a"), std::string::npos)
-            << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_NE(lastImportDetail().toUtf8().find("it is a"), std::string::npos)
+            << lastImportDetail().toUtf8();
     }
     std::filesystem::remove_all(dir);
 }
@@ -535,14 +535,14 @@ TEST_F(LmImportTest, ErrorsSayWhereReadingStopped) {
         int32_t result = -1;
         KvLmBaseImportParams params;
         EXPECT_TRUE(import(c.path, params, &result).isNull());
-        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find(c.where), std::string::npos)
-            << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_NE(lastImportDetail().toUtf8().find(c.where), std::string::npos)
+            << lastImportDetail().toUtf8();
     }
     // A success leaves no detail behind.
     int32_t result = -1;
     KvLmBaseImportParams params;
     EXPECT_FALSE(import(dataPath("pass-cube-ascii.stl"), params, &result).isNull());
-    EXPECT_TRUE(kvLmGetLastResultDetail().isEmpty());
+    EXPECT_TRUE(lastImportDetail().isEmpty());
     std::remove(tempPath("where.stl").c_str());
     std::remove(tempPath("where.obj").c_str());
 }
@@ -632,7 +632,7 @@ std::string entitiesOf(const std::string& path, const KvLmBaseImportParams& para
     int32_t result = -1;
     const KvLmDatabaseId db = import(path, params, &result);
     if (db.isNull())
-        return "refused " + std::to_string(result) + ": " + kvLmGetLastResultDetail().toUtf8();
+        return "refused " + std::to_string(result) + ": " + lastImportDetail().toUtf8();
     std::string t;
     KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
     for (KvLmEntityIterator e = model->getEntitiesIterator(); !e.done(); e.step()) {

@@ -434,7 +434,7 @@ TEST(KvLmImportTree, StlAndObjTreesWithAndWithoutProperties) {
         params.setNeedMHBTree(c.tree);
         params.setNeedCollectPropertiesInMHB(c.properties);
         int32_t result = -1;
-        KvLmDatabaseId db = kvLmGetFactory().importFile(params, &result);
+        KvLmDatabaseId db = importOrCode(params, &result);
         ASSERT_FALSE(db.isNull()) << result;
         EXPECT_EQ(describe(db), c.expected);
         if (c.tree) {

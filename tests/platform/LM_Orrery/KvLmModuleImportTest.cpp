@@ -27,7 +27,7 @@ TEST_F(LmModuleImportTest, ModuleImportGetsPropertiesAndLeavesADevice) {
     KvLmSimpleFilerTimeProfiling profiling;
     params.setProfiling(&profiling);
     int32_t result = -1;
-    KvLmDatabaseId id = kvLmGetFactory().importFile(params, &result);
+    KvLmDatabaseId id = importOrCode(params, &result);
     ASSERT_EQ(result, 0) << kvLmGetResultCodeDescription(result).toUtf8();
     ASSERT_FALSE(id.isNull());
     KvLmDatabasePtr db = id.openObject();
@@ -61,9 +61,9 @@ TEST_F(LmModuleImportTest, FailuresOfTheModuleLeaveNoDatabase) {
         params.setFilePath(c.path);
         int32_t result = -1;
         if (c.throws)
-            EXPECT_THROW(kvLmGetFactory().importFile(params, &result), KvError_CantOpenFile);
+            EXPECT_THROW(importOrCode(params, &result), KvError_CantOpenFile);
         else
-            EXPECT_TRUE(kvLmGetFactory().importFile(params, &result).isNull());
+            EXPECT_TRUE(importOrCode(params, &result).isNull());
         EXPECT_EQ(result, c.result) << "an exception leaves it as it was";
         EXPECT_EQ(databaseCount(), before);
     }
@@ -138,7 +138,7 @@ TEST_F(LmModuleImportTest, TheCancelFlagReachesTheModule) {
     });
     const size_t before = databaseCount();
     int32_t result = -1;
-    KvLmDatabaseId id = kvLmGetFactory().importFile(params, &result);
+    KvLmDatabaseId id = importOrCode(params, &result);
     stopper.join();
     EXPECT_TRUE(id.isNull());
     EXPECT_EQ(result, KvLmResult::kAborted);

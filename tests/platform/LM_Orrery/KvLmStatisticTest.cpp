@@ -32,7 +32,7 @@ struct StatisticCase {
     std::vector<StatisticStep> steps;
 };
 
-const KvGePoint3d kTriangle[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+const KvGePoint3d kStatTriangle[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
 const int32_t kFaces[] = {3, 0, 1, 2};
 
 /// A model with one entity holding a shell, a point cloud and a mesh, a block with a polyline
@@ -43,13 +43,13 @@ void buildStatisticScene(StatisticScene& s) {
     db->createLayer(u"Walls").openObject(1)->setColor(KvLmColorDef(1, 2, 3));
     db->createMaterial(u"Steel").openObject(1)->setOpacity(0.5);
     s.block = db->createBlock(u"Bolt");
-    s.block.openObject(1)->appendEntity(u"b").openObject(1)->appendPolyline(3, kTriangle);
+    s.block.openObject(1)->appendEntity(u"b").openObject(1)->appendPolyline(3, kStatTriangle);
     s.model = db->createModel(u"Model", 0, true);
     KvLmModelPtr model = s.model.openObject(1);
     s.entity = model->appendEntity(u"e");
     KvLmEntityPtr e = s.entity.openObject(1);
-    s.shell = e->appendShell(3, kTriangle, 4, kFaces);
-    s.cloud = e->appendPointCloud(3, kTriangle, nullptr, nullptr);
+    s.shell = e->appendShell(3, kStatTriangle, 4, kFaces);
+    s.cloud = e->appendPointCloud(3, kStatTriangle, nullptr, nullptr);
     const KvGePoint3d grid[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
     s.mesh = e->appendMesh(2, 3, grid);
     model->appendInsert(u"bolt1", s.block);
@@ -150,13 +150,13 @@ const std::vector<StatisticCase> kStatisticCases = {
                                                {KvLmColorDef(1, 1, 1), KvLmColorDef(2, 2, 2)});
       },
       [](StatisticScene& s) { s.cloud.openAsPointCloud()->setColors({0}, {0x123456u}); },
-      [](StatisticScene& s) { s.cloud.openAsPointCloud()->setPoints(1, kTriangle); }}},
+      [](StatisticScene& s) { s.cloud.openAsPointCloud()->setPoints(1, kStatTriangle); }}},
     {"objects added",
      {[](StatisticScene& s) {
           KvLmEntityPtr e = s.model.openObject(1)->appendEntity(u"more").openObject(1);
           e->appendCircle({0, 0, 0}, 2, {0, 0, 1});
           e->appendText({5, 5, 5}, u"Label", 2.0, KvLmTextStyleId(), true);
-          e->appendSubEntity(u"nested").openAsSubEntity(1)->appendPolyline(3, kTriangle);
+          e->appendSubEntity(u"nested").openAsSubEntity(1)->appendPolyline(3, kStatTriangle);
       },
       [](StatisticScene& s) {
           KvLmDatabasePtr db = s.db.openObject(1);
@@ -168,7 +168,7 @@ const std::vector<StatisticCase> kStatisticCases = {
           db->createModel(u"Second", 0, true);
       },
       [](StatisticScene& s) {
-          s.block.openObject(1)->appendEntity(u"b2").openObject(1)->appendPolygon(3, kTriangle);
+          s.block.openObject(1)->appendEntity(u"b2").openObject(1)->appendPolygon(3, kStatTriangle);
       }}},
     {"objects removed",
      {[](StatisticScene& s) { s.entity.openObject(1)->removeGeometry(s.cloud); },

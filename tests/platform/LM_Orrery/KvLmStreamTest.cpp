@@ -1018,7 +1018,7 @@ TEST_F(LmStreamTest, AViewListingAModelManyTimesKeepsItOnceAndSaysSo) {
     params.setFilePath(KvString::fromUtf8(path));
     params.setFeedbackForWarningCallback(
         [](KvLmFilerFeedbackForWarning& w) { s_seen.push_back(w.getDisplayString().toUtf8()); });
-    const KvLmDatabaseId imported = kvLmGetFactory().importFile(params, &result);
+    const KvLmDatabaseId imported = importOrCode(params, &result);
     ASSERT_FALSE(imported.isNull());
     EXPECT_EQ(s_seen, std::vector<std::string>{warnings[0].toUtf8()});
     kvLmGetFactory().removeDatabase(imported);

@@ -64,7 +64,7 @@ protected:
         int32_t result = -1;
         const KvLmDatabaseId db = import(path, params, &result);
         if (detail)
-            *detail = kvLmGetLastResultDetail().toUtf8();
+            *detail = lastImportDetail().toUtf8();
         return takeShell(db);
     }
 
@@ -354,7 +354,7 @@ std::vector<std::pair<std::string, Shell>> importAll(const std::string& path,
     const ThreadLimit limit(threads);
     int32_t result = -1;
     const KvLmDatabaseId db = import(path, params, &result);
-    *detail = kvLmGetLastResultDetail().toUtf8();
+    *detail = lastImportDetail().toUtf8();
     std::vector<std::pair<std::string, Shell>> out;
     if (db.isNull())
         return out;
@@ -723,7 +723,7 @@ TEST_F(LmImportThreadsTest, AnObjOfManyGroupsAndMaterialsMakesAShellPerPairWithI
         const ThreadLimit limit(threads);
         int32_t result = -1;
         const KvLmDatabaseId db = import(dir + "/many.obj", KvLmObjImportParams(), &result);
-        ASSERT_EQ(result, KvLmResult::kOk) << kvLmGetLastResultDetail().toUtf8();
+        ASSERT_EQ(result, KvLmResult::kOk) << lastImportDetail().toUtf8();
         KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
         KvLmEntityIterator it = model->getEntitiesIterator();
         for (const auto& [g, pairs] : truth) {

@@ -74,7 +74,7 @@ protected:
         KeptWarnings::start(false);
         Scene out;
         const KvLmDatabaseId db = import(path, p, &out.result);
-        out.detail = kvLmGetLastResultDetail().toUtf8();
+        out.detail = lastImportDetail().toUtf8();
         out.warnings = KeptWarnings::texts();
         if (!db.isNull()) {
             out.text = describe(db);

@@ -1,6 +1,8 @@
 // Helpers of the toolkit tests: fixture paths, files written on the fly, imports.
 #pragma once
 
+#include "../../support/ImportOrCode.h"
+
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,13 +77,19 @@ inline std::vector<float> cubeTriangles() {
     return out;
 }
 
+/// The detail of the last failure of import() on this thread (empty after a success).
+inline KvString& lastImportDetail() {
+    thread_local KvString t_detail;
+    return t_detail;
+}
+
+/// Imports the file with a copy of the parameters: the database, or the null id with *result
+/// the failure's code (see importOrCode).
 inline KvLmDatabaseId import(const std::string& path, const KvLmBaseImportParams& proto,
                              int32_t* result) {
-    KvLmBaseImportParams* p = proto.clone();
+    std::unique_ptr<KvLmBaseImportParams> p(proto.clone());
     p->setFilePath(KvString::fromUtf8(path));
-    KvLmDatabaseId id = kvLmGetFactory().importFile(*p, result);
-    delete p;
-    return id;
+    return importOrCode(*p, result, &lastImportDetail());
 }
 
 /// A point source over a list of points; optionally throws when it reaches `failAt`.

@@ -119,7 +119,7 @@ protected:
     KvLmUIBaseView& makeView(const KvString& file = KvString(u"/models/project.obj")) {
         KvLmUIDatabaseInfo info;
         info.setFileName(file);
-        info.setSourceKind(4);
+        info.setSourceKind(KvViewerLoadKind::kImport);
         return paintView(info, m_device, 320, 240);
     }
 

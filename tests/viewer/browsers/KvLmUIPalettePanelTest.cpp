@@ -643,19 +643,21 @@ TEST_F(PanelTest, TheNodePanelShowsRecordsByCategoryWithTheFileRows) {
 
 TEST_F(PanelTest, FileRowsBySourceKind) {
     struct Case {
-        int kind;
+        KvViewerLoadKind kind;
         bool ifc;
         QStringList rows;
     } cases[] = {
-        {2, false, {"Load", "Vectorization", "Total"}},
-        {4, false, {"Loading", "Import", "MHB creation", "Vectorization", "Total"}},
-        {4,
+        {KvViewerLoadKind::kStream, false, {"Load", "Vectorization", "Total"}},
+        {KvViewerLoadKind::kImport,
+         false,
+         {"Loading", "Import", "MHB creation", "Vectorization", "Total"}},
+        {KvViewerLoadKind::kImport,
          true,
          {"Loading", "Composing entities", "Import", "MHB creation", "Vectorization", "Total"}},
-        {5, false, {"Import", "Vectorization", "Total"}},
+        {KvViewerLoadKind::kRevisionStorage, false, {"Import", "Vectorization", "Total"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(int(c.kind));
         KvLmUIDatabaseInfo info;
         info.setSourceKind(c.kind);
         info.setLoadingTime(1500);

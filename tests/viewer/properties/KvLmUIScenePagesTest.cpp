@@ -428,6 +428,58 @@ TEST_F(ScenePagesTest, TextStyleFlagsRepaintAndBadNumbersWriteNothing) {
     EXPECT_TRUE(ts.openObject(0)->getFont().m_bold);
 }
 
+TEST_F(ScenePagesTest, AnApplyRowShowingItsValueWritesNothingThoughItsTextIsRounded) {
+    // Values that six digits round; each row's apply button clicked as the row stands, in the
+    // read-only panel and in an editable one, then a typed value.
+    const KvLmLinetypeId lt = m_db.openObject(1)->createLinetype(u"Fine");
+    KvLmLinetypeElement dash;
+    dash.m_type = KvLmLinetypeElementType::kDash;
+    dash.m_size = 0.123456789;
+    KvLmLinetypeElement text;
+    text.m_type = KvLmLinetypeElementType::kText;
+    text.m_text = u"T";
+    text.m_size = 1.0 / 3.0;
+    text.m_rotation = 0.7777777777;
+    text.m_scale = 1.2345678901;
+    lt.openObject(1)->setElements({dash, text});
+    const KvLmTextStyleId ts = m_db.openObject(1)->createTextStyle(u"Fine");
+    ts.openObject(1)->setObliquingAngle(0.3333333333);
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        const char* row;
+        std::function<double()> value;
+        double stored;
+    };
+    const Case cases[] = {
+        {"dash size", [&] { m_panel->setKvLmObject(lt, kLinetype); }, "Elements/Element_0/Size:",
+         [&] { return lt.openObject(0)->getElements()[0].m_size; }, dash.m_size},
+        {"text size", [&] { m_panel->setKvLmObject(lt, kLinetype); }, "Elements/Element_1/Size:",
+         [&] { return lt.openObject(0)->getElements()[1].m_size; }, text.m_size},
+        {"rotation", [&] { m_panel->setKvLmObject(lt, kLinetype); }, "Elements/Element_1/Rotation:",
+         [&] { return lt.openObject(0)->getElements()[1].m_rotation; }, text.m_rotation},
+        {"scale", [&] { m_panel->setKvLmObject(lt, kLinetype); }, "Elements/Element_1/Scale:",
+         [&] { return lt.openObject(0)->getElements()[1].m_scale; }, text.m_scale},
+        {"obliquing angle", [&] { m_panel->setKvLmObject(ts, kTextStyle); },
+         "Obliquing angle:", [&] { return ts.openObject(0)->getObliquingAngle(); }, 0.3333333333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool readOnly : {true, false}) {
+            m_panel->setReadOnlyForTest(readOnly);
+            c.show();
+            resetSignals();
+            auto* button = widget<KvLmQPushButton>(QString::fromLatin1(c.row));
+            ASSERT_NE(button, nullptr);
+            button->click();
+            EXPECT_EQ(KvLmWriteCounters::total(), 0) << (readOnly ? "read-only" : "editable");
+            EXPECT_EQ(c.value(), c.stored);
+        }
+        apply(QString::fromLatin1(c.row), QStringLiteral("0.25"));
+        EXPECT_EQ(c.value(), 0.25);
+    }
+}
+
 TEST_F(ScenePagesTest, ViewPageRowsAndTheLayerAndCameraButtons) {
     // Without an active view: no camera button.
     m_panel->setKvLmObject(m_viewId, kView);

@@ -140,6 +140,38 @@ TEST_F(ControllerFixture, ARevisionTheStorageCannotShowSaysWhy) {
     EXPECT_EQ(controller.shownDigest(), digests["m1"]);
 }
 
+TEST_F(ControllerFixture, ACheckoutTheStorageRefusesSaysWhy) {
+    // a's second line is an object b does not hold; the storage loses it.
+    const std::vector<PsfTestCommit> history = {
+        {"a", "master", {}, "x", "a", "2024-01-01", psfLineDrawing({{0x10, 1}, {0x11, 1}})},
+        {"b", "master", {}, "x", "b", "2024-01-02", psfLineDrawing({{0x10, 2}})}};
+    write(history);
+    PsfTempDir elsewhere;
+    writePsfHistory(elsewhere.file("later.psf"), {history[1]});
+    psfDamageObjectsNotIn(path, elsewhere.file("later.psf"));
+    hash = psfFileHash(path);
+    open();
+    const auto records = list();
+    const RevisionRecord& older = *recordOf(records, digests["a"]);
+    const RevisionRecord& newer = *recordOf(records, digests["b"]);
+    KvString message = u"x";
+    EXPECT_TRUE(controller.checkoutRevision(older, &message).isNull());
+    EXPECT_NE(message.toUtf8().find("does not match its hash"), std::string::npos)
+        << message.toUtf8();
+    EXPECT_FALSE(controller.checkoutRevision(newer, &message).isNull());
+    EXPECT_TRUE(message.isEmpty()) << message.toUtf8();
+    // The comparison needs the older revision for the line only it holds: the storage's reason,
+    // not an "Undefined" row.
+    KvArray<KvString> classes, changes;
+    try {
+        controller.revisionDifferences(older, newer, classes, changes);
+        ADD_FAILURE() << "compared: " << testing::PrintToString(texts(classes));
+    } catch (const KvError& e) {
+        EXPECT_NE(e.description().toUtf8().find("does not match its hash"), std::string::npos)
+            << e.description().toUtf8();
+    }
+}
+
 TEST_F(ControllerFixture, SwitchingKeepsEveryRevisionListed) {
     auto c = masterLine(3);
     c.push_back(

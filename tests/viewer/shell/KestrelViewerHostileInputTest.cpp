@@ -211,7 +211,7 @@ TEST_F(ShellFixture, ACancelledLoadStopsItsImportAndLeavesNoDatabase) {
     KvLmObjImportParams params;
     params.setFeedbackForWarningCallback([](KvLmFilerFeedbackForWarning&) { s_task->cancel(); });
     KvLmUIDatabaseInfo statistics;
-    statistics.setSourceKind(4);
+    statistics.setSourceKind(KvViewerLoadKind::kImport);
     const size_t before = databaseCount();
     FileLoadTaskImpl task(&window().reader(), params, statistics, toKvString(path), false, false);
     EXPECT_EQ(task.params().getCancelFlag(), task.cancelFlag());

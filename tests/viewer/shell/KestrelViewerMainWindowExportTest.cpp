@@ -156,14 +156,14 @@ TEST_F(ExportTest, TheTaskReportsTheToolkitsExceptionsAndTimesWithAMonotonicCloc
     const Case cases[] = {
         {"toolkit error",
          [](const KvLmDatabaseId&, const KvLmPdfExportParams&) -> int32_t { throw KvLmError(5); },
-         "export to pdf KvLm... exception"},
+         "export to pdf KvLm... exception: Invalid input"},
         {"platform error",
          [](const KvLmDatabaseId&, const KvLmPdfExportParams&) -> int32_t {
              throw KvError(eOutOfMemory);
          },
-         "export to pdf Kv... exception"},
+         "export to pdf Kv... exception: Out of memory"},
         {"result", [](const KvLmDatabaseId&, const KvLmPdfExportParams&) { return int32_t(50); },
-         "export to pdf error"},
+         "export to pdf error: File write error"},
     };
     KvLmPdfExportParams params;
     for (const Case& c : cases) {

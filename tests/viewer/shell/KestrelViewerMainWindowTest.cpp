@@ -183,7 +183,7 @@ TEST_F(ShellFixture, AQueuedRequestKeepsItsOwnParameters) {
     EXPECT_EQ(running.getFilePath(), toKvString(large)) << "the running load's path is its own";
     EXPECT_FALSE(running.getCalcNormalsAtVertices())
         << "a later change does not reach the running load";
-    EXPECT_EQ(window().loadTask()->statistics().sourceKind(), 4);
+    EXPECT_EQ(window().loadTask()->statistics().sourceKind(), KvViewerLoadKind::kImport);
     ASSERT_TRUE(waitIdle(60000));
     EXPECT_EQ(window().fileTabs()->count(), 2);
 }
@@ -475,7 +475,7 @@ TEST_F(ShellFixture, SceneStreamsOpenThroughTheReader) {
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(noMessages());
     ASSERT_EQ(window().fileTabs()->count(), 1);
-    EXPECT_EQ(window().loadStatistics().sourceKind(), 2);
+    EXPECT_EQ(window().loadStatistics().sourceKind(), KvViewerLoadKind::kStream);
     ASSERT_NE(window().activeView(), nullptr);
     EXPECT_EQ(window().activeView()->fileKind(), 1);
     EXPECT_TRUE(window().activeView()->isDrawingFile());

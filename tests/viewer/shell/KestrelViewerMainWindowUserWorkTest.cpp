@@ -301,7 +301,7 @@ TEST_F(UserWorkFixture, ABimModelsFixedFrameRateIsItsOwnAndANewFileGetsTheStored
     auto openBim = [&](const QString& name) -> KvLmUIBaseView* {
         const QString path = writeScene(name);
         KvLmUIDatabaseInfo statistics;
-        statistics.setSourceKind(2);
+        statistics.setSourceKind(KvViewerLoadKind::kStream);
         const KvLmBaseImportParams params;
         window().requestTask(new FileLoadTaskImpl(&window().reader(), params, statistics,
                                                   toKvString(path), false, false));

@@ -1,5 +1,6 @@
 // The view's tools as a person uses them in the main window, on the three-box OBJ (red x 0..1,
 // green 3..4, blue 6..7): hide and unisolate, the isolation buttons, picks and the panels.
+#include "../../support/ImportOrCode.h"
 #include "../support/FramePixels.h"
 #include "ShellTestEnvironment.h"
 
@@ -180,7 +181,7 @@ TEST_F(ViewToolsTest, APickShowsThePickedEntityInTheTreeAndThePanel) {
         KvLmObjImportParams params;
         params.setFilePath(toKvString(data("pass-three-boxes.obj")));
         int32_t result = -1;
-        const KvLmDatabaseId db = kvLmGetFactory().importFile(params, &result);
+        const KvLmDatabaseId db = importOrCode(params, &result);
         ASSERT_EQ(result, 0);
         ASSERT_EQ(db.openObject(0)->writeFile(toKvString(lsf)), 0);
         kvLmGetFactory().removeDatabase(db);
@@ -261,7 +262,7 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
         KvLmObjImportParams params;
         params.setFilePath(toKvString(data("pass-three-boxes.obj")));
         int32_t result = -1;
-        const KvLmDatabaseId db = kvLmGetFactory().importFile(params, &result);
+        const KvLmDatabaseId db = importOrCode(params, &result);
         ASSERT_EQ(result, 0);
         ASSERT_EQ(db.openObject(0)->writeFile(toKvString(lsf)), 0);
         kvLmGetFactory().removeDatabase(db);

@@ -186,5 +186,6 @@ TEST_F(ShellFixture, ExportTaskWritesThePdfOrReportsWhy) {
     ExportPdfTaskImpl noFile(&window().reader(), params);
     runToEnd(worker, noFile);
     ASSERT_EQ(spies.error.count(), 2);
-    EXPECT_EQ(spies.error.at(1).at(1).toString(), QStringLiteral("export to pdf error"));
+    EXPECT_EQ(spies.error.at(1).at(1).toString(),
+              QStringLiteral("export to pdf error: Invalid input"));
 }

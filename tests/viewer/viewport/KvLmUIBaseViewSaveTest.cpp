@@ -195,6 +195,10 @@ TEST_F(ViewSaveTest, FailuresWarnAndKeepWhatWasThere) {
     ASSERT_EQ(m_prompts.messages.size(), 2u);
     EXPECT_TRUE(m_prompts.messages[1].text.startsWith(
         QStringLiteral("Saving of file \"%1\" was failed (").arg(view.streamFileName())));
+    // With the stream's own reason.
+    EXPECT_TRUE(m_prompts.messages[1].text.contains(
+        QStringLiteral("the scene can't be written: File write error")))
+        << m_prompts.messages[1].text.toStdString();
     EXPECT_EQ(bytes(good), saved);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"good.lsf"});
     EXPECT_TRUE(view.save()) << "the next save writes the same file again";

@@ -43,6 +43,20 @@ TEST_F(ViewSettingsTest, UnchangedRecordsRebuildAndRegenerateNothing) {
     EXPECT_TRUE(m_prompts.messages.empty());
 }
 
+TEST_F(ViewSettingsTest, AViewWhoseSceneIsGoneSaysSoOnItsFirstPaint) {
+    m_view = newView(KvLmUIDatabaseInfo());
+    kvLmGetFactory().removeDatabase(m_db);
+    m_view->resize(200, 100);
+    m_view->setPaintBlocked(false);
+    m_view->repaintNow();
+    ASSERT_EQ(m_prompts.messages.size(), 1u);
+    EXPECT_EQ(m_prompts.messages[0].title, QStringLiteral("Kestrel Viewer"));
+    EXPECT_EQ(m_prompts.messages[0].text,
+              QStringLiteral("The view can't be set up.\n (") +
+                  toQString(kvLmGetResultCodeDescription(KvLmResult::kNullInterface)) +
+                  QStringLiteral(")."));
+}
+
 TEST_F(ViewSettingsTest, ADeviceChangeRebuildsOnTheSameRectangleAndKeepsTheSectioningView) {
     KvLmUIBaseView& view = makeView(420, 260);
     KvLmGsRect rect;

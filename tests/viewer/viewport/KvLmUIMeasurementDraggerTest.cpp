@@ -382,7 +382,7 @@ TEST_F(MeasureToolTest, SnapOptionsDialogStoresOnOkAndRecoloursTheRunningTool) {
 
     // Reset shows the defaults without storing; Cancel stores nothing.
     {
-        std::unique_ptr<QSettings> s = openViewerSettings();
+        const auto s = openViewerSettings();
         s->setValue(QStringLiteral("settings/snap_opt/snap_size"), 9u);
         s->setValue(QStringLiteral("settings/snap_opt/snap_color"), 0xFF00FF00u);
     }

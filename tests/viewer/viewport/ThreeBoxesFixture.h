@@ -2,6 +2,7 @@
 // 6..7, each 1 x 1 x 1), with counts of each box's colour in the view's last frame.
 #pragma once
 
+#include "../../support/ImportOrCode.h"
 #include "../support/FramePixels.h"
 #include "ViewportFixture.h"
 
@@ -27,7 +28,7 @@ protected:
         KvLmObjImportParams params;
         params.setFilePath(toKv(viewerTestData(QStringLiteral("pass-three-boxes.obj"))));
         int32_t result = -1;
-        m_db = kvLmGetFactory().importFile(params, &result);
+        m_db = importOrCode(params, &result);
         ASSERT_EQ(result, 0);
         KvLmDatabasePtr db = m_db.openObject(0);
         ASSERT_TRUE(db);

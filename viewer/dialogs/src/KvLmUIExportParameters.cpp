@@ -344,9 +344,7 @@ void KvLmUIPdfExportParameters::applyParams() {
 void KvLmUIPdfExportParameters::resetImportParams() {
     {
         const auto s = openViewerSettings();
-        s->beginGroup(kPdfGroup);
-        s->remove(QString());
-        s->endGroup();
+        s->removeGroup(kPdfGroup);
     }
     emit needUpdateDialog();
 }

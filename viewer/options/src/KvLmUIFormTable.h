@@ -291,7 +291,7 @@ struct KvLmUIFormTable {
     /// Writes the flag word and the keys written along with it.
     template <class Form, class P>
     static void writeFlag(Form& form, std::span<const KvLmUIFlagRow<Form, P>> rows, uint32_t flag,
-                          QSettings& settings, const QString& group) {
+                          KvViewerSettingsStore& settings, const QString& group) {
         settings.setValue(group + QStringLiteral("flag"), int(flag));
         writeKeysWithFlag(form, rows, settings, group);
     }
@@ -375,7 +375,7 @@ struct KvLmUIFormTable {
     }
     template <class Form, class P>
     static void store(Form& form, P& params, const KvLmUIThreadsRow<Form, P>& r,
-                      QSettings& settings, const QString& group) {
+                      KvViewerSettingsStore& settings, const QString& group) {
         const uint16_t threads = uint16_t((form.*r.spin)->value());
         if (threads == (params.*r.get)())
             return;
@@ -397,8 +397,8 @@ struct KvLmUIFormTable {
         (form.*r.edit)->setText(QString::number(facet, 'g', r.precision));
     }
     template <class Form, class P>
-    static void store(Form& form, P& params, const KvLmUIFacetRow<Form, P>& r, QSettings& settings,
-                      const QString& group) {
+    static void store(Form& form, P& params, const KvLmUIFacetRow<Form, P>& r,
+                      KvViewerSettingsStore& settings, const QString& group) {
         double facet = 0;
         if (!kvAcceptedNumber(form.*r.edit, facet) || std::fabs(facet - (params.*r.get)()) <= 1e-6)
             return;
@@ -418,8 +418,8 @@ struct KvLmUIFormTable {
     }
     /// True when the colour was set and written.
     template <class Form, class P>
-    static bool store(Form& form, P& params, const KvLmUIColourRow<Form, P>& r, QSettings& settings,
-                      const QString& group) {
+    static bool store(Form& form, P& params, const KvLmUIColourRow<Form, P>& r,
+                      KvViewerSettingsStore& settings, const QString& group) {
         if (form.*r.held == (params.*r.get)())
             return false;
         (params.*r.set)(form.*r.held);
@@ -445,8 +445,8 @@ struct KvLmUIFormTable {
         (form.*r.rows).show(rect);
     }
     template <class Form, class P>
-    static void store(Form& form, P& params, const KvLmUIRectRow<Form>& r, QSettings& settings,
-                      const QString& group) {
+    static void store(Form& form, P& params, const KvLmUIRectRow<Form>& r,
+                      KvViewerSettingsStore& settings, const QString& group) {
         const KvLmDCRect rect = r.rows ? (form.*r.rows).read() : form.deviationRect();
         if (DcRect(rect) == DcRect(params.getDCRect()))
             return;
@@ -466,8 +466,8 @@ struct KvLmUIFormTable {
         }
     }
     template <class Form, size_t N>
-    static void store(Form& form, const KvLmUISwitchRow<Form> (&rows)[N], QSettings& settings,
-                      const QString& group) {
+    static void store(Form& form, const KvLmUISwitchRow<Form> (&rows)[N],
+                      KvViewerSettingsStore& settings, const QString& group) {
         for (const auto& r : rows) {
             const bool on = (form.*r.box)->isChecked();
             if (settings.value(group + QLatin1String(r.key), r.absent).toBool() != on)
@@ -622,7 +622,7 @@ private:
 
     template <class Form, class P>
     static void writeKeysWithFlag(Form& form, std::span<const KvLmUIFlagRow<Form, P>> rows,
-                                  QSettings& settings, const QString& group) {
+                                  KvViewerSettingsStore& settings, const QString& group) {
         for (const auto& r : rows)
             if (r.more.key)
                 settings.setValue(group + QLatin1String(r.more.key), (form.*r.box)->isChecked());

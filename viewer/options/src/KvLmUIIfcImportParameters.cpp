@@ -67,7 +67,7 @@ bool acceptedInt(const QLineEdit* e, uint16_t& value) {
 } // namespace
 
 void KvLmUIIfcParameters::getParams(KvLmIfcImportParams&) {}
-void KvLmUIIfcParameters::applyParams(KvLmIfcImportParams&, QSettings&) {}
+void KvLmUIIfcParameters::applyParams(KvLmIfcImportParams&, KvViewerSettingsStore&) {}
 void KvLmUIIfcParameters::showParams(const KvLmIfcImportParams&) {}
 
 KvLmUIIfcFMParameters::KvLmUIIfcFMParameters(QWidget* parent)
@@ -108,7 +108,8 @@ void KvLmUIIfcFMParameters::takeEdits() {
     acceptedInt(m_max, m_heldMax);
 }
 
-void KvLmUIIfcFMParameters::applyParams(KvLmIfcImportParams& params, QSettings& settings) {
+void KvLmUIIfcFMParameters::applyParams(KvLmIfcImportParams& params,
+                                        KvViewerSettingsStore& settings) {
     takeEdits();
     if (differs(m_heldDeviation, params.getDeviation())) {
         params.setDeviation(m_heldDeviation);

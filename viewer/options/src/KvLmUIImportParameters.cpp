@@ -405,10 +405,8 @@ void KvLmUIImportParameters::applyTransform(KvLmBaseImportParams& params) {
 
 void KvLmUIImportParameters::removeImportSettings(const QString& shortName) {
     {
-        std::unique_ptr<QSettings> settings = openViewerSettings();
-        settings->beginGroup(groupOf(shortName));
-        settings->remove(QString());
-        settings->endGroup();
+        const auto settings = openViewerSettings();
+        settings->removeGroup(groupOf(shortName));
     }
     emit needUpdateDialog();
 }

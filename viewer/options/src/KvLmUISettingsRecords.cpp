@@ -190,7 +190,7 @@ const QString kGrid = QStringLiteral("settings/grid/");
 // The store a record is read from, or none: then every key reads as absent, which is what a
 // first start reads. Reset and a first start thus share one source of defaults.
 struct Store {
-    const QSettings* settings = nullptr;
+    const KvViewerSettingsStore* settings = nullptr;
     QVariant value(const QString& key, const QVariant& absent) const {
         return settings ? settings->value(key, absent) : absent;
     }
@@ -246,8 +246,8 @@ void readKeys(const Key<Record> (&keys)[N], const Store& s, const QString& group
     }
 }
 template <class Record, size_t N>
-void writeKeys(const Key<Record> (&keys)[N], QSettings& s, const QString& group, const QString& fmt,
-               const Record& r) {
+void writeKeys(const Key<Record> (&keys)[N], KvViewerSettingsStore& s, const QString& group,
+               const QString& fmt, const Record& r) {
     for (const Key<Record>& k : keys) {
         const QString key = group + QLatin1String(k.key);
         s.setValue(k.perFormat ? suffixed(key, fmt) : key, k.write(r));

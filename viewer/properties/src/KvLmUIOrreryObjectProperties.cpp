@@ -171,9 +171,8 @@ void KvLmUIOrreryObjectProperties::reportProblem(const QString& text) {
 void KvLmUIOrreryObjectProperties::guarded(const std::function<void()>& body) {
     try {
         body();
-    } catch (const KvLmError& e) {
-        reportProblem(toQString(e.description()));
     } catch (const KvError& e) {
+        // (the toolkit's KvLmError among them)
         reportProblem(toQString(e.description()));
     } catch (const std::bad_alloc&) {
         reportProblem(tr("There is not enough memory to show or change this object."));

@@ -134,7 +134,9 @@ void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget* tree, QTr
     KvLmUIPropertyRows::setItemBold(source);
     const KvLmUIDatabaseInfo info =
         m_activeView ? m_activeView->databaseInfo() : KvLmUIDatabaseInfo();
-    const int kind = info.sourceKind();
+    using Kind = KvViewerLoadKind;
+    const Kind kind = info.sourceKind();
+    const bool file = kind == Kind::kStream || kind == Kind::kImport;
     auto timing = [&](QTreeWidgetItem* parent, const QString& caption, int64_t ms,
                       bool expanded = true) {
         QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, caption, false, expanded);
@@ -142,14 +144,14 @@ void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget* tree, QTr
             tree, item, 1, F::createLineEdit(this, F::secondsText(ms), true, nullptr));
         return item;
     };
-    if (kind == 4) {
+    if (kind == Kind::kImport) {
         timing(source, tr("Loading:"), info.getLoadingTime());
         QTreeWidgetItem* import =
             timing(source, QStringLiteral("Import:"), info.getImportTime(), false);
         timing(import, tr("LM API:"), info.getApiTime());
         if (m_activeView && m_activeView->fileKind() == 9)
             timing(source, tr("Composing entities:"), info.getComposingTime());
-    } else if (kind == 2) {
+    } else if (kind == Kind::kStream) {
         timing(source, tr("Load:"), info.getLoadingTime());
     } else {
         QTreeWidgetItem* import =
@@ -158,11 +160,11 @@ void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget* tree, QTr
     }
     timing(source, tr("Vectorization:"), info.vectorizationTime());
     timing(source, tr("Total:"), info.totalTime());
-    const QString type = kind == 1                ? QStringLiteral("Built-in model")
-                         : kind == 2 || kind == 4 ? QStringLiteral("Model file")
-                                                  : QStringLiteral("Custom model");
+    const QString type = kind == Kind::kBuiltIn ? QStringLiteral("Built-in model")
+                         : file                 ? QStringLiteral("Model file")
+                                                : QStringLiteral("Custom model");
     fixedRow(this, tree, source, tr("Type:"), type);
-    if (kind == 2 || kind == 4)
+    if (file)
         fixedRow(this, tree, source, tr("Filename:"), toQString(info.fileName()));
     QTreeWidgetItem* stat =
         F::createTreeItem(this, tree, source, tr("Show statistic"), false, true);
@@ -211,7 +213,7 @@ void KvLmUIOrreryObjectProperties::runPaletteDialog(QLayout* content,
 }
 
 void KvLmUIOrreryObjectProperties::databaseShowStatistic() {
-    try {
+    guarded([&] {
         const std::optional<KvLmDatabaseStatistic> read = KvLmUIPageEdits::readObject(
             m_databaseId, [](KvLmDatabase* db) { return db->getStatistic(); });
         if (!read)
@@ -248,8 +250,7 @@ void KvLmUIOrreryObjectProperties::databaseShowStatistic() {
             groups << size;
         }
         runStatisticDialog(groups, QStringLiteral("Database statistic"));
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 // ---- folders and selection sets --------------------------------------------------------------
@@ -458,7 +459,7 @@ void KvLmUIOrreryObjectProperties::showPaletteIndexes() {
 }
 
 void KvLmUIOrreryObjectProperties::deviceChangePalette() {
-    try {
+    guarded([&] {
         if (m_deviceId.isNull())
             return;
         auto* button = qobject_cast<QToolButton*>(sender());
@@ -489,8 +490,7 @@ void KvLmUIOrreryObjectProperties::deviceChangePalette() {
         KvLmUITextRows::setStyleSheet(button, QStringLiteral("background-color: ") + chosen.name());
         emit regenViewer();
         emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 // ---- model and block ---------------------------------------------------------------------------
@@ -576,7 +576,7 @@ void KvLmUIOrreryObjectProperties::showGeometryStatistic(
 // The geometry statistic of a model or block, titled by its kind ("Model statistic").
 template <class Id>
 void KvLmUIOrreryObjectProperties::showStatisticOf(const Id& id, const QString& kind) {
-    try {
+    guarded([&] {
         const std::optional<KvLmGeometryStatistic> st = KvLmUIPageEdits::readObject(
             id, [](auto* object) { return object->getGeometryStatistic(); });
         if (!st)
@@ -585,8 +585,7 @@ void KvLmUIOrreryObjectProperties::showStatisticOf(const Id& id, const QString& 
         showGeometryStatistic(*st, title, kind + QStringLiteral(" is empty!"),
                               kind + QStringLiteral(" size"), kind + QStringLiteral(" size:"),
                               title);
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 // A model's or block's selectability from its list text, written when it changes.
@@ -728,7 +727,7 @@ void KvLmUIOrreryObjectProperties::showMatrix() {
     const int result = runDialog(dialog);
     if (m_readOnly || result != QDialog::Accepted || edited == section.matrix)
         return;
-    try {
+    guarded([&] {
         if (writeMatrixToObject(edited, section.target)) {
             auto again = m_matrixSections.find(button);
             if (again != m_matrixSections.end())
@@ -736,8 +735,7 @@ void KvLmUIOrreryObjectProperties::showMatrix() {
             emit updateViewer();
             rebuildProperties();
         }
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 bool KvLmUIOrreryObjectProperties::writeMatrixToObject(const KvGeMatrix3d& matrix,

@@ -305,48 +305,50 @@ void KvLmUIOrreryObjectProperties::linetypeScaledToFit(int state) {
 }
 
 void KvLmUIOrreryObjectProperties::linetypeElSize() {
-    try {
+    guarded([&] {
         QObject* b = sender();
-        editElement(*this, m_linetypeId, b, [&](KvLmLinetypeElement& el) {
-            const int32_t t = el.getType();
-            if (t != KvLmLinetypeElementType::kDash && t != KvLmLinetypeElementType::kSpace &&
-                !shapeOrText(el))
-                return false;
-            const std::optional<double> v = appliedNumber(b, 0, el.m_size);
-            if (!v || !differs(el.m_size, *v))
-                return false;
-            el.setSize(*v);
-            return true;
-        });
+        editElement(
+            *this, m_linetypeId, b,
+            [&](KvLmLinetypeElement& el) {
+                const int32_t t = el.getType();
+                if (t != KvLmLinetypeElementType::kDash && t != KvLmLinetypeElementType::kSpace &&
+                    !shapeOrText(el))
+                    return false;
+                const std::optional<double> v = appliedNumber(b, 0, el.m_size);
+                if (!v || !differs(el.m_size, *v))
+                    return false;
+                el.setSize(*v);
+                return true;
+            });
         emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 void KvLmUIOrreryObjectProperties::linetypeElOffset() {
-    try {
+    guarded([&] {
         QObject* b = sender();
-        editElement(*this, m_linetypeId, b, [&](KvLmLinetypeElement& el) {
-            if (!shapeOrText(el))
-                return false;
-            const std::optional<double> x = appliedNumber(b, 0, el.m_offset.x);
-            const std::optional<double> y = appliedNumber(b, 1, el.m_offset.y);
-            if (!x || !y)
-                return false;
-            const KvGeVector2d next(*x, *y);
-            if (!(el.m_offset != next))
-                return false;
-            el.m_offset = next;
-            return true;
-        });
+        editElement(
+            *this, m_linetypeId, b,
+            [&](KvLmLinetypeElement& el) {
+                if (!shapeOrText(el))
+                    return false;
+                const std::optional<double> x = appliedNumber(b, 0, el.m_offset.x);
+                const std::optional<double> y = appliedNumber(b, 1, el.m_offset.y);
+                if (!x || !y)
+                    return false;
+                const KvGeVector2d next(*x, *y);
+                if (!(el.m_offset != next))
+                    return false;
+                el.m_offset = next;
+                return true;
+            });
         emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 #define KV_ELEMENT_NUMBER_SLOT(Slot, field)                                                        \
     void KvLmUIOrreryObjectProperties::Slot() {                                                    \
-        try {                                                                                      \
+        guarded([&] {                                                                              \
             QObject* b = sender();                                                                 \
             editElement(*this, m_linetypeId, b, [&](KvLmLinetypeElement& el) {                     \
                 if (!shapeOrText(el))                                                              \
@@ -358,33 +360,33 @@ void KvLmUIOrreryObjectProperties::linetypeElOffset() {
                 return true;                                                                       \
             });                                                                                    \
             emit updateViewer();                                                                   \
-        } catch (const KvLmError&) {                                                               \
-        }                                                                                          \
+        });                                                                                        \
     }
 KV_ELEMENT_NUMBER_SLOT(linetypeElRotation, m_rotation)
 KV_ELEMENT_NUMBER_SLOT(linetypeElScale, m_scale)
 #undef KV_ELEMENT_NUMBER_SLOT
 
 void KvLmUIOrreryObjectProperties::linetypeElText() {
-    try {
+    guarded([&] {
         QObject* b = sender();
-        const bool written = editElement(*this, m_linetypeId, b, [&](KvLmLinetypeElement& el) {
-            if (el.getType() != KvLmLinetypeElementType::kText)
-                return false;
-            const QString text = F::lineEditText(b, 0);
-            if (qs(el.m_text) == text)
-                return false;
-            el.m_text = toKvString(text);
-            return true;
-        });
+        const bool written = editElement(
+            *this, m_linetypeId, b,
+            [&](KvLmLinetypeElement& el) {
+                if (el.getType() != KvLmLinetypeElementType::kText)
+                    return false;
+                const QString text = F::lineEditText(b, 0);
+                if (qs(el.m_text) == text)
+                    return false;
+                el.m_text = toKvString(text);
+                return true;
+            });
         if (written)
             emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 void KvLmUIOrreryObjectProperties::linetypeElTxtStyle(const QString& text) {
-    try {
+    guarded([&] {
         KvLmTextStyleId found;
         if (!text.isEmpty()) {
             if (KvLmDatabasePtr db = m_databaseId.openObject(0))
@@ -401,42 +403,43 @@ void KvLmUIOrreryObjectProperties::linetypeElTxtStyle(const QString& text) {
                 return;
             }
         }
-        editElement(*this, m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
-            if (!shapeOrText(el) || el.m_styleSerial == found.serial())
-                return false;
-            el.m_styleSerial = found.serial();
-            m_textStyleId = found;
-            return true;
-        });
+        editElement(
+            *this, m_linetypeId, sender(),
+            [&](KvLmLinetypeElement& el) {
+                if (!shapeOrText(el) || el.m_styleSerial == found.serial())
+                    return false;
+                el.m_styleSerial = found.serial();
+                m_textStyleId = found;
+                return true;
+            });
         emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
+namespace {
+// A shape's or text's flag set as its check box is, the array written back, the view repainted.
+void writeElementFlag(Panel& panel, const KvLmLinetypeId& id, QObject* sender,
+                      bool KvLmLinetypeElement::*flag, int state) {
+    panel.guarded([&] {
+        editElement(
+            panel, id, sender,
+            [&](KvLmLinetypeElement& el) {
+                if (!shapeOrText(el))
+                    return false;
+                el.*flag = state == Qt::Checked;
+                return true;
+            });
+        emit panel.updateViewer();
+    });
+}
+} // namespace
+
 void KvLmUIOrreryObjectProperties::linetypeElUCSOrient(int state) {
-    try {
-        editElement(*this, m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
-            if (!shapeOrText(el))
-                return false;
-            el.m_ucsOriented = state == Qt::Checked;
-            return true;
-        });
-        emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeElementFlag(*this, m_linetypeId, sender(), &KvLmLinetypeElement::m_ucsOriented, state);
 }
 
 void KvLmUIOrreryObjectProperties::linetypeElUpRight(int state) {
-    try {
-        editElement(*this, m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
-            if (!shapeOrText(el))
-                return false;
-            el.m_upright = state == Qt::Checked;
-            return true;
-        });
-        emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeElementFlag(*this, m_linetypeId, sender(), &KvLmLinetypeElement::m_upright, state);
 }
 
 // ---- text style --------------------------------------------------------------------------------
@@ -528,7 +531,7 @@ void KvLmUIOrreryObjectProperties::txtStyleFontItalic(int state) {
 
 #define KV_NUMBER_SLOT(Class, Slot, IdField, PtrType, Getter, Setter)                              \
     void Class::Slot() {                                                                           \
-        try {                                                                                      \
+        guarded([&] {                                                                              \
             KV_OPEN_FOR_WRITE(IdField, PtrType, obj)                                               \
             const double cur = obj->Getter();                                                      \
             const std::optional<double> v = appliedNumber(sender(), 0, cur);                       \
@@ -536,8 +539,7 @@ void KvLmUIOrreryObjectProperties::txtStyleFontItalic(int state) {
                 return;                                                                            \
             if (KvLmUIPageEdits::accepted(*this, obj->Setter(*v)))                                 \
                 emit updateViewer();                                                               \
-        } catch (const KvLmError&) {                                                               \
-        }                                                                                          \
+        });                                                                                        \
     }
 KV_NUMBER_SLOT(KvLmUIOrreryObjectProperties, txtStyleObAngle, m_textStyleId, KvLmTextStylePtr,
                getObliquingAngle, setObliquingAngle)
@@ -610,14 +612,13 @@ KvLmGsViewBackgroundPtr openBackground(const KvLmGsViewBackgroundId& id, int32_t
 
 #define KV_BG_COLOR_SLOT(Slot, Type, Getter, Setter)                                               \
     void KvLmUIOrreryObjectProperties::Slot(KvLmColorDef color) {                                  \
-        try {                                                                                      \
+        guarded([&] {                                                                              \
             KvLmGsViewBackgroundPtr bg = openBackground(m_backgroundId, Type);                     \
             if (!bg || bg->Getter() == color)                                                      \
                 return;                                                                            \
             if (KvLmUIPageEdits::accepted(*this, bg->Setter(color)))                               \
                 emit updateViewer();                                                               \
-        } catch (const KvLmError&) {                                                               \
-        }                                                                                          \
+        });                                                                                        \
     }
 KV_BG_COLOR_SLOT(bgSolidColor, 0, getColor, setColor)
 KV_BG_COLOR_SLOT(bgTopColor, 1, getColorTop, setColorTop)
@@ -627,7 +628,7 @@ KV_BG_COLOR_SLOT(bgBottomColor, 1, getColorBottom, setColorBottom)
 
 #define KV_BG_NUMBER_SLOT(Slot, Type, Getter, Setter)                                              \
     void KvLmUIOrreryObjectProperties::Slot() {                                                    \
-        try {                                                                                      \
+        guarded([&] {                                                                              \
             KvLmGsViewBackgroundPtr bg = openBackground(m_backgroundId, Type);                     \
             if (!bg)                                                                               \
                 return;                                                                            \
@@ -637,8 +638,7 @@ KV_BG_COLOR_SLOT(bgBottomColor, 1, getColorBottom, setColorBottom)
                 return;                                                                            \
             if (KvLmUIPageEdits::accepted(*this, bg->Setter(*v)))                                  \
                 emit updateViewer();                                                               \
-        } catch (const KvLmError&) {                                                               \
-        }                                                                                          \
+        });                                                                                        \
     }
 KV_BG_NUMBER_SLOT(bgHeight, 1, getHeight, setHeight)
 KV_BG_NUMBER_SLOT(bgHorizon, 1, getHorizon, setHorizon)
@@ -647,7 +647,7 @@ KV_BG_NUMBER_SLOT(bgRotation, 1, getRotation, setRotation)
 
 #define KV_BG_VECTOR_SLOT(Slot, Getter, Setter, Component)                                         \
     void KvLmUIOrreryObjectProperties::Slot() {                                                    \
-        try {                                                                                      \
+        guarded([&] {                                                                              \
             KvLmGsViewBackgroundPtr bg = openBackground(m_backgroundId, 2);                        \
             if (!bg)                                                                               \
                 return;                                                                            \
@@ -658,8 +658,7 @@ KV_BG_NUMBER_SLOT(bgRotation, 1, getRotation, setRotation)
             vec.Component = *v;                                                                    \
             if (KvLmUIPageEdits::accepted(*this, bg->Setter(vec)))                                 \
                 emit updateViewer();                                                               \
-        } catch (const KvLmError&) {                                                               \
-        }                                                                                          \
+        });                                                                                        \
     }
 KV_BG_VECTOR_SLOT(bgXOffset, getOffset, setOffset, x)
 KV_BG_VECTOR_SLOT(bgYOffset, getOffset, setOffset, y)
@@ -669,15 +668,14 @@ KV_BG_VECTOR_SLOT(bgYScale, getScale, setScale, y)
 
 #define KV_BG_FLAG_SLOT(Slot, Getter, Setter)                                                      \
     void KvLmUIOrreryObjectProperties::Slot(int state) {                                           \
-        try {                                                                                      \
+        guarded([&] {                                                                              \
             KvLmGsViewBackgroundPtr bg = openBackground(m_backgroundId, 2);                        \
             const bool on = state == Qt::Checked;                                                  \
             if (!bg || bg->Getter() == on)                                                         \
                 return;                                                                            \
             if (KvLmUIPageEdits::accepted(*this, bg->Setter(on)))                                  \
                 emit updateViewer();                                                               \
-        } catch (const KvLmError&) {                                                               \
-        }                                                                                          \
+        });                                                                                        \
     }
 KV_BG_FLAG_SLOT(bgFitToScreen, getFitToScreen, setFitToScreen)
 KV_BG_FLAG_SLOT(bgMaintainAspectRatio, getMaintainAspectRatio, setMaintainAspectRatio)
@@ -720,7 +718,7 @@ void KvLmUIOrreryObjectProperties::fillRasterImageProperties(QTreeWidget* tree,
 }
 
 void KvLmUIOrreryObjectProperties::showImagePalette() {
-    try {
+    guarded([&] {
         if (m_rasterImageId.isNull())
             return;
         int32_t format = 0;
@@ -750,8 +748,7 @@ void KvLmUIOrreryObjectProperties::showImagePalette() {
             row->addWidget(F::createLabel(this, QString::number(i), nullptr));
         }
         runPaletteDialog(content, QDialogButtonBox::Close, QStringLiteral("Raster image palette"));
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 // ---- material ----------------------------------------------------------------------------------
@@ -893,11 +890,10 @@ void KvLmUIOrreryObjectProperties::addMaterialMapSection(QTreeWidget* tree, QTre
     if (KvLmUIPageEdits::accepted(*this, (result)))                                                \
         emit updateViewer();
 #define KV_MATERIAL_EDIT(Body)                                                                     \
-    try {                                                                                          \
+    guarded([&] {                                                                                  \
         KV_OPEN_FOR_WRITE(m_materialId, KvLmMaterialPtr, mat)                                      \
         Body                                                                                       \
-    } catch (const KvLmError&) {                                                                   \
-    }
+    });
 
 #define KV_MATERIAL_COMPONENT_SLOTS(MethodSlot, ColorSlot, FactorSlot, Getter, Setter)             \
     void KvLmUIOrreryObjectProperties::MethodSlot(const QString& text) {                           \

@@ -45,39 +45,7 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
                      KvGePoint3d(cam.m_up.x, cam.m_up.y, cam.m_up.z), true, true);
     fixedRow(this, tree, parent, tr("Field width:"), numberText(cam.m_fieldWidth));
     fixedRow(this, tree, parent, tr("Field height:"), numberText(cam.m_fieldHeight));
-    {
-        KvLmGsDevicePtr dev = view->getDevice().openObject(0);
-        if (!dev)
-            KvLmBaseIObjectPtr::kvLmThrow();
-        int32_t result = 0;
-        const bool styles = dev->getOptionBool(12, &result);
-        if (result == 0) {
-            QComboBox* combo = nullptr;
-            if (!styles) {
-                combo = F::addIndexComboBoxRow(this, tree, parent, tr("Mode:"), F::renderModes(),
-                                               view->getRenderMode(), false, false, 0);
-                connect(combo, &QComboBox::textActivated, this,
-                        &KvLmUIOrreryObjectProperties::viewMode);
-            } else {
-                QString current;
-                const KvLmVisualStyleId vs = view->getVisualStyle();
-                if (!vs.isNull())
-                    if (KvLmVisualStylePtr s = vs.openObject(0))
-                        current = toQString(s->getName());
-                QStringList names = F::visualStyleNames(this);
-                // A view without a style draws by its render mode: its entry (the first, "no
-                // style") names that mode.
-                const QStringList modes = F::renderModes();
-                const int mode = view->getRenderMode();
-                if (current.isEmpty() && !names.isEmpty() && mode >= 0 && mode < modes.size())
-                    current = names[0] = modes[mode];
-                combo = F::addComboBoxRow(this, tree, parent, tr("Visual style:"), names, current,
-                                          false, false, 0);
-                connect(combo, &QComboBox::textActivated, this,
-                        &KvLmUIOrreryObjectProperties::visualStyle);
-            }
-        }
-    }
+    addViewStyleRow(tree, parent, *view);
     // Nothing writes the flag: shown read-only.
     QTreeWidgetItem* save =
         F::createTreeItem(this, tree, parent, tr("Need save in file:"), false, true);
@@ -99,44 +67,8 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
     if (QObject* b = F::addLineEditRow(this, tree, parent, tr("Lineweight scale:"),
                                        numberText(view->getLineWeightScale()), false, false, false))
         connect(b, SIGNAL(clicked()), this, SLOT(viewLineweightScale()));
-    KvLmGsRect px;
-    px.m_left = INT32_MAX, px.m_right = INT32_MIN, px.m_bottom = INT32_MAX, px.m_top = INT32_MIN;
-    view->getPixelViewport(px);
-    QTreeWidgetItem* pixel =
-        F::createTreeItem(this, tree, parent, tr("Viewport(Pixel)"), false, false);
-    fixedRow(this, tree, pixel, tr("xMin:"), QString::number(px.m_left));
-    fixedRow(this, tree, pixel, tr("xMax:"), QString::number(px.m_right));
-    fixedRow(this, tree, pixel, tr("yMin:"), QString::number(px.m_bottom));
-    fixedRow(this, tree, pixel, tr("yMax:"), QString::number(px.m_top));
-    KvGePoint2d ll(0, 0), ur(0, 0);
-    view->getViewport(ll, ur);
-    QTreeWidgetItem* rel =
-        F::createTreeItem(this, tree, parent, tr("Viewport(Relative)"), false, false);
-    fixedRow(this, tree, rel, tr("xMin:"), numberText(ll.x));
-    fixedRow(this, tree, rel, tr("xMax:"), numberText(ur.x));
-    fixedRow(this, tree, rel, tr("yMin:"), numberText(ll.y));
-    fixedRow(this, tree, rel, tr("yMax:"), numberText(ur.y));
-    const int32_t models = view->numModels();
-    if (models == 1) {
-        KvLmModelPtr m = view->modelAt(0).openObject(0);
-        if (!m)
-            KvLmBaseIObjectPtr::kvLmThrow();
-        const QString name = toQString(m->getName());
-        if (!name.startsWith(QLatin1Char('$')))
-            fixedEditRow(this, tree, parent, tr("Model:"), name)->setToolTip(name);
-    } else {
-        QTreeWidgetItem* list = F::createTreeItem(this, tree, parent, tr("Models"), false, false);
-        for (int32_t i = 0; i < models; ++i) {
-            KvLmModelPtr m = view->modelAt(i).openObject(0);
-            if (!m)
-                KvLmBaseIObjectPtr::kvLmThrow();
-            const QString name = toQString(m->getName());
-            if (name.startsWith(QLatin1Char('$')))
-                continue;
-            fixedEditRow(this, tree, list, QStringLiteral("Model_%1").arg(i), name)
-                ->setToolTip(name);
-        }
-    }
+    addViewViewportRows(tree, parent, *view);
+    addViewModelRows(tree, parent, *view);
     fixedRow(this, tree, parent, tr("Owner (sibling):"),
              KvLmUIPageEdits::nameOf(view->getSiblingOwner()));
     // The toolkit keeps no viewport-object owner: the row shows none.
@@ -157,6 +89,83 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
             connect(camera, &QPushButton::clicked, this,
                     &KvLmUIOrreryObjectProperties::saveCameraView);
         }
+    }
+}
+
+void KvLmUIOrreryObjectProperties::addViewStyleRow(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                                   KvLmGsView& view) {
+    KvLmGsDevicePtr dev = view.getDevice().openObject(0);
+    if (!dev)
+        KvLmBaseIObjectPtr::kvLmThrow();
+    int32_t result = 0;
+    const bool styles = dev->getOptionBool(12, &result);
+    if (result != 0)
+        return;
+    if (!styles) {
+        QComboBox* combo = F::addIndexComboBoxRow(this, tree, parent, tr("Mode:"), F::renderModes(),
+                                                  view.getRenderMode(), false, false, 0);
+        connect(combo, &QComboBox::textActivated, this, &KvLmUIOrreryObjectProperties::viewMode);
+        return;
+    }
+    QString current;
+    const KvLmVisualStyleId vs = view.getVisualStyle();
+    if (!vs.isNull())
+        if (KvLmVisualStylePtr s = vs.openObject(0))
+            current = toQString(s->getName());
+    QStringList names = F::visualStyleNames(this);
+    // A view without a style draws by its render mode: its entry (the first, "no style") names
+    // that mode.
+    const QStringList modes = F::renderModes();
+    const int mode = view.getRenderMode();
+    if (current.isEmpty() && !names.isEmpty() && mode >= 0 && mode < modes.size())
+        current = names[0] = modes[mode];
+    QComboBox* combo =
+        F::addComboBoxRow(this, tree, parent, tr("Visual style:"), names, current, false, false, 0);
+    connect(combo, &QComboBox::textActivated, this, &KvLmUIOrreryObjectProperties::visualStyle);
+}
+
+void KvLmUIOrreryObjectProperties::addViewViewportRows(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                                       KvLmGsView& view) {
+    KvLmGsRect px;
+    px.m_left = INT32_MAX, px.m_right = INT32_MIN, px.m_bottom = INT32_MAX, px.m_top = INT32_MIN;
+    view.getPixelViewport(px);
+    QTreeWidgetItem* pixel =
+        F::createTreeItem(this, tree, parent, tr("Viewport(Pixel)"), false, false);
+    fixedRow(this, tree, pixel, tr("xMin:"), QString::number(px.m_left));
+    fixedRow(this, tree, pixel, tr("xMax:"), QString::number(px.m_right));
+    fixedRow(this, tree, pixel, tr("yMin:"), QString::number(px.m_bottom));
+    fixedRow(this, tree, pixel, tr("yMax:"), QString::number(px.m_top));
+    KvGePoint2d ll(0, 0), ur(0, 0);
+    view.getViewport(ll, ur);
+    QTreeWidgetItem* rel =
+        F::createTreeItem(this, tree, parent, tr("Viewport(Relative)"), false, false);
+    fixedRow(this, tree, rel, tr("xMin:"), numberText(ll.x));
+    fixedRow(this, tree, rel, tr("xMax:"), numberText(ur.x));
+    fixedRow(this, tree, rel, tr("yMin:"), numberText(ll.y));
+    fixedRow(this, tree, rel, tr("yMax:"), numberText(ur.y));
+}
+
+void KvLmUIOrreryObjectProperties::addViewModelRows(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                                    KvLmGsView& view) {
+    const int32_t models = view.numModels();
+    if (models == 1) {
+        KvLmModelPtr m = view.modelAt(0).openObject(0);
+        if (!m)
+            KvLmBaseIObjectPtr::kvLmThrow();
+        const QString name = toQString(m->getName());
+        if (!name.startsWith(QLatin1Char('$')))
+            fixedEditRow(this, tree, parent, tr("Model:"), name)->setToolTip(name);
+        return;
+    }
+    QTreeWidgetItem* list = F::createTreeItem(this, tree, parent, tr("Models"), false, false);
+    for (int32_t i = 0; i < models; ++i) {
+        KvLmModelPtr m = view.modelAt(i).openObject(0);
+        if (!m)
+            KvLmBaseIObjectPtr::kvLmThrow();
+        const QString name = toQString(m->getName());
+        if (name.startsWith(QLatin1Char('$')))
+            continue;
+        fixedEditRow(this, tree, list, QStringLiteral("Model_%1").arg(i), name)->setToolTip(name);
     }
 }
 
@@ -194,7 +203,7 @@ void KvLmUIOrreryObjectProperties::viewMode(const QString& text) {
 }
 
 void KvLmUIOrreryObjectProperties::visualStyle(const QString& text) {
-    try {
+    guarded([&] {
         if (m_viewId.isNull())
             return;
         const std::optional<KvLmVisualStyleId> style = E::readObject(
@@ -202,8 +211,7 @@ void KvLmUIOrreryObjectProperties::visualStyle(const QString& text) {
         if (style && !style->isNull())
             E::writeChanged(*this, m_viewId, *style, &KvLmGsView::getVisualStyle,
                             &KvLmGsView::setVisualStyle);
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 void KvLmUIOrreryObjectProperties::viewIsPersp(int state) {
@@ -343,7 +351,7 @@ void KvLmUIOrreryObjectProperties::defLightColor(KvLmColorDef color) {
 }
 
 void KvLmUIOrreryObjectProperties::viewBackground(const QString& text) {
-    try {
+    guarded([&] {
         if (m_viewId.isNull() || !m_viewId.openObject(0))
             return;
         KV_VIEW_FOR_WRITE(view)
@@ -361,12 +369,11 @@ void KvLmUIOrreryObjectProperties::viewBackground(const QString& text) {
         }
         if (KvLmUIPageEdits::accepted(*this, result) && text != previous)
             emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 void KvLmUIOrreryObjectProperties::saveCameraView() {
-    try {
+    guarded([&] {
         if (m_viewId.isNull() || !m_activeView || m_activeView->modelId().isNull())
             return;
         KvLmGsViewPtr view = m_viewId.openObject(0);
@@ -392,8 +399,7 @@ void KvLmUIOrreryObjectProperties::saveCameraView() {
         // The camera is in the model either way: repaint, and say what it did not take.
         KvLmUIPageEdits::accepted(*this, result);
         emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 void KvLmUIOrreryObjectProperties::showViewLayers() {
@@ -458,8 +464,9 @@ void KvLmUIOrreryObjectProperties::showViewLayers() {
         }
         if (written)
             emit updateViewer();
-    } catch (const KvLmError&) {
+    } catch (const KvLmError& e) {
         m_subGeometryIndices.clear();
+        reportProblem(toQString(e.description()));
     }
 }
 

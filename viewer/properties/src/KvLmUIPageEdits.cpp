@@ -161,6 +161,11 @@ std::optional<double> appliedDialogValue(const KvLmQPushButton* button,
 }
 
 std::optional<double> appliedNumber(QObject* button, int index, double stored) {
+    // A row that still shows the stored value's text stands for that value, not for the text
+    // read back: the six digits shown would round it (and a read-only row could write that).
+    if (KvLmUIPropertyFactory::lineEditText(button, index) ==
+        KvLmUIPropertyRows::numberText(stored))
+        return stored;
     const std::optional<double> v = KvLmUIPropertyFactory::rowValue(button, index);
     if (!v)
         KvLmUIPropertyFactory::restoreText(button, index, KvLmUIPropertyRows::numberText(stored));

@@ -57,8 +57,9 @@ std::optional<int64_t> appliedTruncated(Panel& panel, const KvLmQPushButton* but
 /// A lineweight 0 to 255.
 std::optional<uint8_t> appliedLineweight(Panel& panel, const KvLmQPushButton* button);
 
-/// The number in line edit `index` of an apply button's row (any text, changed or not); a text
-/// that is not a finite number shows the stored value again and gives none.
+/// The number in line edit `index` of an apply button's row (any text, changed or not): the
+/// stored value itself while the row shows its text; a text that is not a finite number shows
+/// the stored value again and gives none.
 std::optional<double> appliedNumber(QObject* button, int index, double stored);
 
 /// Keeps a dialog row's value as loaded with its apply button (none for a read-only row).
@@ -99,7 +100,7 @@ using Written = std::optional<int32_t>;
 /// null id or an object that does not open; a toolkit error ends the edit.
 template <class Id, class Edit>
 void editObject(Panel& panel, const Id& id, Edit edit, bool regen = false) {
-    try {
+    panel.guarded([&] {
         if (id.isNull())
             return;
         auto object = id.openObject(1);
@@ -111,8 +112,7 @@ void editObject(Panel& panel, const Id& id, Edit edit, bool regen = false) {
         if (regen)
             emit panel.regenViewer();
         emit panel.updateViewer();
-    } catch (const KvLmError&) {
-    }
+    });
 }
 
 /// A setting of the object `id` names written through `set` when `get` answers another value;

@@ -163,16 +163,25 @@ bool KvRevisionController::switchToBranch(const KvString& name, KvString* messag
     return true;
 }
 
-KvRxObjectPtr KvRevisionController::checkoutRevision(const RevisionRecord& record) {
+KvRxObjectPtr KvRevisionController::checkoutRevision(const RevisionRecord& record,
+                                                     KvString* message) {
+    if (message)
+        *message = KvString();
+    try {
+        return checkoutOrThrow(record);
+    } catch (const KvError& e) {
+        if (message)
+            *message = e.description();
+        return KvRxObjectPtr();
+    }
+}
+
+KvRxObjectPtr KvRevisionController::checkoutOrThrow(const RevisionRecord& record) {
     if (!m_database || record.branches.isEmpty())
         return KvRxObjectPtr();
     dropKeptList(); // a checkout moves the reference of the record's first branch
-    try {
-        KvLmVhRepositoryPtr repo = KvLmVhRevisionControl::getRepository(m_database.get());
-        return KvRxObjectPtr(repo->checkoutAt(record.digest, record.branches[0]));
-    } catch (const KvError&) {
-        return KvRxObjectPtr();
-    }
+    KvLmVhRepositoryPtr repo = KvLmVhRevisionControl::getRepository(m_database.get());
+    return KvRxObjectPtr(repo->checkoutAt(record.digest, record.branches[0]));
 }
 
 RevisionRecord KvRevisionController::makeRevisionRecord(const KvLmVhRepositoryPtr& repo,
@@ -328,14 +337,15 @@ void KvRevisionController::revisionDifferences(
             handles->append(handle.ascii());
         KvLmDbObjectPtr obj =
             m_database->getKvLmDbObjectId(handle, false, 0).openObject(KvLmDb::kForRead, true);
+        // A revision the storage can't check out is its error, not an "Undefined" object.
         if (!obj) {
             if (olderSlot.isNull())
-                olderSlot = checkoutRevision(older);
+                olderSlot = checkoutOrThrow(older);
             obj = openIn(olderSlot, handle);
         }
         if (!obj) {
             if (newerSlot.isNull())
-                newerSlot = checkoutRevision(newer);
+                newerSlot = checkoutOrThrow(newer);
             obj = openIn(newerSlot, handle);
         }
         classNames.append(obj ? listedClassName(obj->isA()->name()) : KvString(u"Undefined"));

@@ -342,7 +342,8 @@ void KestrelViewerMainWindow::startTask(ThreadTask* task) {
         m_revisionTask = revision;
         holdScenes(true);
         // A storage's revisions are shown beside its conversion (set before the worker runs).
-        if (revision->statistics().sourceKind() == 5 && !m_revisionsShown)
+        if (revision->statistics().sourceKind() == KvViewerLoadKind::kRevisionStorage &&
+            !m_revisionsShown)
             setRevisionsShown(true);
     } else if (auto* pdf = qobject_cast<ExportPdfTaskImpl*>(task)) {
         m_exportTask = pdf;

@@ -151,7 +151,7 @@ void KestrelViewerMainWindow::onStorageOpenDone(quint64 id) {
     if (!m_revisionTask->storagePath().isEmpty())
         m_reader.setFilePath(m_revisionTask->storagePath());
     // The views of a storage's conversion take its request's statistics (its file kind).
-    if (m_revisionTask->statistics().sourceKind() == 5)
+    if (m_revisionTask->statistics().sourceKind() == KvViewerLoadKind::kRevisionStorage)
         m_loadStatistics = m_revisionTask->statistics();
     clearAllTask();
     m_loadingMovie->stop();

@@ -303,12 +303,12 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
         // The request's own statistics: a task that runs or waits keeps those it was made with.
         KvLmUIDatabaseInfo statistics;
         const KvViewerFormat* format = kvViewerFormatOf(s);
-        statistics.setSourceKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
+        statistics.setSourceKind(format ? format->loadKind : KvViewerLoadKind::kImport);
         params->setProfiling(nullptr);
 
         // Nothing open changes before the request's own turn comes: a running task (a
         // revision's conversion or refresh included) ends first, and the request waits.
-        if (statistics.sourceKind() == 5) {
+        if (statistics.sourceKind() == KvViewerLoadKind::kRevisionStorage) {
             requestTask(new RevisionImportTaskImpl(&m_reader, path, *params, statistics));
             return;
         }

@@ -294,9 +294,7 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
     } catch (const Stopped&) {
         status = kStopped;
     } catch (const KvError& e) {
-        status = kFailed;
-        text = e.description();
-    } catch (const KvLmError& e) {
+        // (the toolkit's KvLmError among them)
         status = kFailed;
         text = e.description();
     } catch (const std::exception& e) {

@@ -47,10 +47,8 @@ void ThreadWorker::run() {
         task->run();
         if (!stopped())
             emit resultReady(task->id());
-    } catch (const KvLmError& e) {
-        if (!stopped())
-            emit error(task->id(), toQString(e.description()));
     } catch (const KvError& e) {
+        // The toolkit's KvLmError (and the viewer's own) among them.
         if (!stopped())
             emit error(task->id(), toQString(e.description()));
     } catch (...) {

@@ -43,18 +43,9 @@ KvLmDatabaseId FileLoadTaskImpl::takeDatabaseId() {
 }
 
 namespace {
-// The toolkit's text of a result, and where reading stopped when the reader said so.
-KvString reasonOf(int32_t result) {
-    KvString reason = kvLmGetResultCodeDescription(result);
-    const KvString detail = kvLmGetLastResultDetail();
-    if (!detail.isEmpty())
-        reason += u": " + detail;
-    return reason;
-}
-
-[[noreturn]] void throwFailed(const KvString& path, int32_t result, int32_t code) {
+// `reason`: the toolkit's text of the result, and where reading stopped when the reader said so.
+[[noreturn]] void throwFailed(const KvString& path, const KvString& reason, int32_t code) {
     // The format arguments refer to their strings: both must outlive the call.
-    const KvString reason = reasonOf(result);
     const KvFormatArg args[] = {KvFormatArg(path), KvFormatArg(reason)};
     throw KvLmViewerError(
         KvString::formatList(u"Importing of file \"%s\" was failed due to following error: %s",
@@ -97,7 +88,7 @@ void FileLoadTaskImpl::run() {
         return;
     m_params->setProfiling(&m_statistics);
     m_params->setFilePath(m_filePath);
-    if (m_statistics.sourceKind() == 2) {
+    if (m_statistics.sourceKind() == KvViewerLoadKind::kStream) {
         QElapsedTimer timer;
         timer.start();
         int32_t result = 0;
@@ -113,48 +104,49 @@ void FileLoadTaskImpl::run() {
         // A stream that cannot be read is reported like a failed import, never silently.
         if (m_databaseId.isNull() && !isCancelled()) {
             const int32_t code = result ? result : KvLmResult::kBadStream;
-            throwFailed(m_filePath, code, code);
+            throwFailed(m_filePath,
+                        KvLmError::withDetail(code, kvLmGetLastResultDetail()).description(), code);
         }
         return;
     }
     if (!m_params->getFeedbackForWarningCallback())
         m_params->setFeedbackForWarningCallback(&keepWarning);
-    int32_t result = 0;
-    t_warnings = &m_warnings;
-    KvLmDatabaseId id = m_factory.importFile(*m_params, &result);
-    t_warnings = nullptr;
-    m_result = result;
-    if (KvLmResult::isSuccess(result) && !id.isNull()) {
-        if (!showsAnything(id)) {
-            // A file that reads without error but holds nothing is not a silent empty tab.
-            m_factory.removeDatabase(id);
-            const KvFormatArg path(m_params->getFilePath());
+    struct KeptWarnings {
+        explicit KeptWarnings(std::vector<KvString>* to) { t_warnings = to; }
+        ~KeptWarnings() { t_warnings = nullptr; }
+    };
+    KvLmImportResult imported;
+    try {
+        const KeptWarnings kept(&m_warnings);
+        imported = m_factory.importFile(*m_params);
+    } catch (const KvLmError& e) {
+        // The import left nothing behind. (A module's own KvError reaches the worker as it is.)
+        m_result = e.code();
+        if (isCancelled())
+            return;
+        const KvFormatArg path(m_params->getFilePath());
+        if (e.code() == KvLmResult::kNoImportModule) {
             throw KvLmViewerError(
-                KvString::formatList(u"The file \"%s\" was read, but it holds no geometry to show.",
+                KvString::formatList(u"Importing of file \"%s\" was failed. The import module or "
+                                     u"some of the modules which are need for the import module "
+                                     u"is missed.",
                                      &path, 1),
-                KvLmResult::kNotFound);
-        }
-        prepareForFrames(id);
-        m_databaseId = id;
-        return;
-    }
-    // Any other result is a failure: what the toolkit returned is released and never used.
-    if (!id.isNull())
-        m_factory.removeDatabase(id);
-    if (isCancelled())
-        return;
-    const KvFormatArg path(m_params->getFilePath());
-    if (result == KvLmResult::kNoImportModule) {
-        throw KvLmViewerError(
-            KvString::formatList(u"Importing of file \"%s\" was failed. The import module or "
-                                 u"some of the modules which are need for the import module "
-                                 u"is missed.",
-                                 &path, 1),
-            KvLmResult::kNoImportModule);
-    }
-    throwFailed(m_params->getFilePath(),
-                KvLmResult::isSuccess(result) ? KvLmResult::kNullInterface : result,
                 KvLmResult::kNoImportModule);
+        }
+        throwFailed(m_params->getFilePath(), e.description(), KvLmResult::kNoImportModule);
+    }
+    m_result = imported.code;
+    if (!showsAnything(imported.id)) {
+        // A file that reads without error but holds nothing is not a silent empty tab.
+        m_factory.removeDatabase(imported.id);
+        const KvFormatArg path(m_params->getFilePath());
+        throw KvLmViewerError(
+            KvString::formatList(u"The file \"%s\" was read, but it holds no geometry to show.",
+                                 &path, 1),
+            KvLmResult::kNotFound);
+    }
+    prepareForFrames(imported.id);
+    m_databaseId = imported.id;
 }
 
 RevisionImportTaskImpl::RevisionImportTaskImpl(Viewer* reader)
@@ -193,7 +185,15 @@ ExportPdfTaskImpl::ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& 
     , m_databaseId(reader ? reader->currentDatabaseId() : KvLmDatabaseId())
     , m_snapshot(std::make_unique<KvLmDatabaseSnapshot>(m_databaseId))
     , m_params(params)
-    , m_exporter(exporter ? std::move(exporter) : Exporter(&KvLmPdfExporter::exportDatabase)) {}
+    , m_exporter(exporter
+                     ? std::move(exporter)
+                     : Exporter([this](const KvLmDatabaseId& id, const KvLmPdfExportParams& p) {
+                           // Where and why the toolkit's export stopped, for the message.
+                           const int32_t result = KvLmPdfExporter::exportDatabase(id, p);
+                           if (result != 0)
+                               m_failure = kvLmGetLastResultDetail();
+                           return result;
+                       })) {}
 
 ExportPdfTaskImpl::~ExportPdfTaskImpl() = default;
 
@@ -217,10 +217,11 @@ void ExportPdfTaskImpl::run() {
     m_params.setCancelFlag(cancelFlag());
     try {
         result = m_exporter(m_snapshot->id(), m_params);
-    } catch (const KvLmError&) {
-        throw KvError(u"export to pdf KvLm... exception");
-    } catch (const KvError&) {
-        throw KvError(u"export to pdf Kv... exception");
+    } catch (const KvLmError& e) {
+        // The task's own words first, then the toolkit's reason.
+        throw KvError(KvString(u"export to pdf KvLm... exception: ") + e.description());
+    } catch (const KvError& e) {
+        throw KvError(KvString(u"export to pdf Kv... exception: ") + e.description());
     }
     if (isCancelled())
         return; // (reports nothing)
@@ -228,6 +229,7 @@ void ExportPdfTaskImpl::run() {
         throw KvError(KvString(u"export to pdf: cannot write ") + m_params.getFilePath() +
                       KvString(u" (the folder is missing or cannot be written)"));
     if (result != 0)
-        throw KvError(u"export to pdf error");
+        throw KvError(KvString(u"export to pdf error: ") +
+                      KvLmError::withDetail(result, m_failure).description());
     m_elapsed = int32_t(timer.elapsed());
 }

@@ -421,7 +421,10 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
             setupOrCreateDevice(rect, 0, createdAgain);
             created = created || createdAgain;
         }
-    } catch (const KvLmError&) {
+    } catch (const KvLmError& e) {
+        // The view stays empty: the user is told why.
+        kvPromptWarning(this, toQString(m_appName),
+                        tr("The view can't be set up.\n (%1).").arg(toQString(e.description())));
         return false;
     }
 

@@ -343,10 +343,8 @@ void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
         m_firstFrameClock.start();
     try {
         device->update(false);
-    } catch (const KvLmError& e) {
-        kvPromptWarning(this, toQString(m_appName),
-                        tr("Rendering aborted.\n (%2).").arg(toQString(e.description())));
     } catch (const KvError& e) {
+        // (the toolkit's KvLmError among them)
         kvPromptWarning(this, toQString(m_appName),
                         tr("Rendering aborted.\n (%2).").arg(toQString(e.description())));
     } catch (...) {

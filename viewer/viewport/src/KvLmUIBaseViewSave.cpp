@@ -151,7 +151,7 @@ bool KvLmUIBaseView::writeStream(const QString& fileName) {
     try {
         result = db->writeFile(toKvString(fileName), KvLmStreamOptions{2, 2});
         if (result != 0)
-            reason = kvLmGetResultCodeDescription(result);
+            reason = KvLmError::withDetail(result, kvLmGetLastResultDetail()).description();
     } catch (const KvLmError& e) {
         result = e.code() ? e.code() : KvLmResult::kWriteError;
         reason = e.description();
@@ -180,7 +180,7 @@ void KvLmUIBaseView::takeWrittenFile(const QString& path, bool asDocument) {
     m_saveNeedsName = false;
     if (asDocument) {
         m_databaseInfo.setFileName(toKvString(path));
-        m_databaseInfo.setSourceKind(2);
+        m_databaseInfo.setSourceKind(KvViewerLoadKind::kStream);
     }
     markSceneSaved();
 }

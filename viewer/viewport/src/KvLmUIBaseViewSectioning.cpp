@@ -24,7 +24,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <typeinfo>
 
 namespace {
 
@@ -132,17 +131,14 @@ bool KvLmUIBaseView::addCuttingPlane(const KvGeVector3d& normal, int* result) {
                                     f.fillingPatternColor());
     }
     emit updateStateRemoveCuttingPlanesButtonSg();
-    try {
-        if (m_cuttingPlaneFillParams.sectioningEnabled()) {
-            if (planes == 0)
-                attachSectioningView(view);
-            createCuttingPlaneEntity(view->numCuttingPlanes() - 1);
-        }
-        if (KvLmGsDevicePtr d = view->getDevice().openObject(1))
-            d->invalidate();
-        update();
-    } catch (const std::bad_cast&) {
+    if (m_cuttingPlaneFillParams.sectioningEnabled()) {
+        if (planes == 0)
+            attachSectioningView(view);
+        createCuttingPlaneEntity(view->numCuttingPlanes() - 1);
     }
+    if (KvLmGsDevicePtr d = view->getDevice().openObject(1))
+        d->invalidate();
+    update();
     return true;
 }
 
@@ -185,21 +181,18 @@ void KvLmUIBaseView::removeCuttingPlanes() {
     KvLmGsViewPtr view = openActiveView();
     if (!view)
         return;
-    try {
-        if (m_cuttingPlaneFillParams.sectioningEnabled()) {
-            if (auto* cutting = dynamic_cast<KvLmUICuttingPlaneDragger*>(m_activeDragger.get()))
-                cutting->resetPlanes();
-            if (KvLmModelPtr model = m_sectioningModelId.openObject(1))
-                model->removeAllEntities();
-            detachSectioningView(view);
-        }
-        view->removeAllCuttingPlanes();
-        emit updateStateRemoveCuttingPlanesButtonSg();
-        if (KvLmGsDevicePtr d = view->getDevice().openObject(1))
-            d->invalidate();
-        update();
-    } catch (const std::bad_cast&) {
+    if (m_cuttingPlaneFillParams.sectioningEnabled()) {
+        if (auto* cutting = dynamic_cast<KvLmUICuttingPlaneDragger*>(m_activeDragger.get()))
+            cutting->resetPlanes();
+        if (KvLmModelPtr model = m_sectioningModelId.openObject(1))
+            model->removeAllEntities();
+        detachSectioningView(view);
     }
+    view->removeAllCuttingPlanes();
+    emit updateStateRemoveCuttingPlanesButtonSg();
+    if (KvLmGsDevicePtr d = view->getDevice().openObject(1))
+        d->invalidate();
+    update();
 }
 
 void KvLmUIBaseView::setCuttingPlaneDraggerActive(bool on) {

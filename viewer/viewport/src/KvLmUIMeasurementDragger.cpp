@@ -82,7 +82,7 @@ KvGeMatrix3d pathTransform(const KvLmSubItemPath& path) {
 }
 
 void loadSnapOptions(SnapOptions& options) {
-    std::unique_ptr<QSettings> settings = openViewerSettings();
+    const auto settings = openViewerSettings();
     const uint32_t size = settings->value(kSnapSizeKey, uint32_t(options.snapSize)).toUInt();
     options.snapSize = int32_t(std::clamp<uint32_t>(size, 1, 5));
     options.color = settings->value(kSnapColorKey, options.color).toUInt() & 0xFFFFFFu;

@@ -72,7 +72,7 @@ void KvLmUISnapOptionsDialog::resetSl() {
 }
 
 void KvLmUISnapOptionsDialog::onOkSl() {
-    std::unique_ptr<QSettings> settings = openViewerSettings();
+    const auto settings = openViewerSettings();
     settings->setValue(QStringLiteral("settings/snap_opt/snap_size"), uint32_t(m_slider->value()));
     uint8_t r = 0, g = 0, b = 0;
     if (m_colorCombo->colorDef().getColor(r, g, b))

@@ -3,12 +3,11 @@
 
 #include <LM_Orrery/LM_OrreryExport.h>
 
+#include <BK_Root/KvError.h>
 #include <BK_Root/KvSmartPtr.h>
 #include <BK_Root/KvString.h>
 
 #include <cstdint>
-#include <exception>
-#include <string>
 #include <vector>
 
 /// Result codes of the scene toolkit. 0 and 127 are successes.
@@ -52,9 +51,10 @@ constexpr bool isSuccess(int32_t code) {
 /// The text of a toolkit result code (never empty; unknown codes give "Unknown error (N)").
 LM_ORRERY_EXPORT KvString kvLmGetResultCodeDescription(int32_t result);
 
-/// Where and why the last import, append or scene-stream read that the factory ran on this
-/// thread stopped: the file's line or byte offset and the fault. Empty after one that
-/// succeeded, or when the result code says all there is.
+/// Where and why the last operation of the toolkit that answers with a result code (an append,
+/// a scene-stream read, a PDF or picture export) stopped on this thread: the file's line or
+/// byte offset and the fault. Empty after one that succeeded, or when the result code says all
+/// there is. (An import says it in the KvLmError it throws.)
 LM_ORRERY_EXPORT KvString kvLmGetLastResultDetail();
 
 /// What the last scene-stream read that the factory ran on this thread corrected and read on
@@ -62,28 +62,29 @@ LM_ORRERY_EXPORT KvString kvLmGetLastResultDetail();
 /// Empty after a read that needed none and after a failed one.
 LM_ORRERY_EXPORT std::vector<KvString> kvLmGetLastResultWarnings();
 
-/// The scene toolkit's exception, thrown by value: a result code and its text.
-class LM_ORRERY_EXPORT KvLmError : public std::exception {
+/// The scene toolkit's exception, thrown by value: a toolkit result code (KvLmResult) and its
+/// text. A KvError kind, so `catch (const KvError&)` takes it; its KvError::code() is the same
+/// number, a toolkit code rather than a KvResult (catch KvLmError first where that matters).
+class LM_ORRERY_EXPORT KvLmError : public KvError {
 public:
     /// An error with the code's standard text.
     explicit KvLmError(int32_t code);
     /// An error with its own text.
     KvLmError(int32_t code, const KvString& description);
-    KvLmError(const KvLmError&) = default;
-    KvLmError& operator=(const KvLmError&) = default;
     ~KvLmError() override;
 
-    /// The result code.
-    virtual int32_t code() const;
-    /// The user-facing text.
-    virtual KvString description() const;
-    /// description() in UTF-8.
-    const char* what() const noexcept override;
+    /// An error whose text is the code's standard text followed by where and why it happened
+    /// ("TEXT: DETAIL", or TEXT alone for an empty detail); detail() gives the second part.
+    static KvLmError withDetail(int32_t code, const KvString& detail);
+
+    /// The toolkit result code.
+    int32_t code() const { return int32_t(KvError::code()); }
+    /// Where and why it happened (a file's line or byte offset and the fault), empty when the
+    /// code says all there is.
+    const KvString& detail() const { return m_detail; }
 
 private:
-    int32_t m_code;
-    KvString m_description;
-    std::string m_what;
+    KvString m_detail;
 };
 
 /// The check every caller applies to an opened interface.

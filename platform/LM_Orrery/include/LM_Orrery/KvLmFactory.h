@@ -22,6 +22,12 @@ struct KvLmImportFormatRow {
     bool builtIn;           ///< read by the toolkit itself (scene streams, STL, OBJ)
 };
 
+/// What a successful import gives: the new database and its result code (0 or 127).
+struct KvLmImportResult {
+    KvLmDatabaseId id;
+    int32_t code = 0;
+};
+
 /// The factory. Every operation is safe to call from any thread; one database is used by one
 /// thread at a time.
 class LM_ORRERY_EXPORT KvLmFactoryId {
@@ -32,13 +38,15 @@ public:
 
     /// An empty database.
     KvLmDatabaseId createDatabase() const;
-    /// Imports the file of the parameters into a new database. *result: 0 (or 127) on success;
-    /// 67 when no importer or import module exists for the format; another code on failure
-    /// (the id is then null and nothing is left behind). A successful import always leaves a
-    /// device with an active view. An exception of the import module (a KvError, such as
-    /// KvError_CantOpenFile, or std::bad_alloc) reaches the caller as it was thrown, once the
-    /// databases the import made are removed; *result is then left as it was.
-    KvLmDatabaseId importFile(const KvLmBaseImportParams& params, int32_t* result = nullptr) const;
+    /// Imports the file of the parameters into a new database, which always has a device with
+    /// an active view; the result says 0, or 127 when the import corrected or skipped something
+    /// (each told to the parameters' warning callback). A failure throws, once the databases the
+    /// import made are removed: KvLmError with the toolkit's code (67 when no importer or import
+    /// module exists for the format, 48 when the file can't be opened, ...) and its text
+    /// followed by where and why reading stopped (KvLmError::detail()); an import module's own
+    /// exception (a KvError kind, such as KvError_CantOpenFile, or std::bad_alloc) as it was
+    /// thrown.
+    KvLmImportResult importFile(const KvLmBaseImportParams& params) const;
     /// Appends the file of the parameters as a new model of the parameters' database. *result:
     /// 0 (or 127) on success; 12 when the parameters name no database; 67 when no import module
     /// exists for the format; another code on failure (the id is then null and the database is

@@ -321,6 +321,7 @@ private:
 
 int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
                                         const KvLmPdfExportParams& params) {
+    LmDetail::set(KvString());
     KvLmDatabasePtr db = database.openObject();
     if (db.isNull())
         return KvLmResult::kNullInterface;

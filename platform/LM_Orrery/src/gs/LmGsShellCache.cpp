@@ -456,6 +456,7 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
         try {
             out.normals.reserve(size_t(nv) * 6);
         } catch (const std::bad_alloc&) {
+            // No room reserved: the array grows as the copies come, nothing is lost.
         }
     }
     out.normals.resize(size_t(nv) * 3);
@@ -604,6 +605,7 @@ void copyPoints(ShellCache& c, const LmStore::Float3& pts, unsigned threads, boo
         try {
             c.pos.reserve(nv * 6);
         } catch (const std::bad_alloc&) {
+            // No room reserved: the array grows as the copies come, nothing is lost.
         }
     }
     c.pos.resize(3 * nv);

@@ -3,7 +3,8 @@
 
 #include "LmQt.h"
 
-#include <cstdio>
+#include <BK_Root/KvMessageSink.h>
+
 #include <map>
 #include <mutex>
 
@@ -22,8 +23,9 @@ const LmQt::Functions* fonts() {
     const LmQt::Functions* f = LmQt::functions(&why);
     if (!f) {
         static std::once_flag s_told;
-        std::call_once(
-            s_told, [&] { std::fprintf(stderr, "Text is not drawn: %s\n", why.toUtf8().c_str()); });
+        std::call_once(s_told, [&] {
+            kvReportMessage(KvMessageLevel::kWarning, KvString(u"Text is not drawn: ") + why);
+        });
         return nullptr;
     }
     return f->textAvailable() ? f : nullptr;

@@ -2,6 +2,8 @@
 // reader from memory; whatever is accepted is walked and written again.
 #pragma once
 
+#include "../../../support/ImportOrCode.h"
+
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <BK_Root/KvMemoryStream.h>
@@ -46,7 +48,7 @@ inline void lmFuzzImportAt(const std::string& path, const uint8_t* data, size_t 
     std::fclose(f);
     params.setFilePath(KvString::fromUtf8(path));
     int32_t result = 0;
-    KvLmDatabaseId id = kvLmGetFactory().importFile(params, &result);
+    KvLmDatabaseId id = importOrCode(params, &result);
     if (!id.isNull())
         lmFuzzUse(id);
 }

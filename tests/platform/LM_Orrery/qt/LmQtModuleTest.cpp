@@ -8,6 +8,8 @@
 #include <LM_Orrery/KvLmOffscreenGui.h>
 #include <LM_Orrery/KvLmPdfExporter.h>
 
+#include <BK_Root/KvMessageSink.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +17,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +38,26 @@ std::string newFolder() {
     char tmpl[] = "/tmp/lmqt-XXXXXX";
     const char* d = ::mkdtemp(tmpl);
     return d ? std::string(d) : std::string();
+}
+
+// What the process writes to standard error while `body` runs.
+template <class Body>
+std::string stderrOf(Body body) {
+    std::fflush(stderr);
+    char name[] = "/tmp/lmqt-err-XXXXXX";
+    const int fd = ::mkstemp(name);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(fd);
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    ::unlink(name);
+    return text.str();
 }
 
 bool exists(const std::string& path) {
@@ -72,6 +96,42 @@ TEST(LmQtModuleTest, ReadingAndDrawingWithoutTextLoadNoQt) {
     kvLmGetFactory().removeDatabase(scene);
     kvLmGetFactory().removeDatabase(id);
     ::unlink(stl.c_str());
+}
+
+TEST(LmQtModuleTest, TextWithoutTheModuleIsToldToTheHostsSinkNotPrinted) {
+    // Qt's GUI library in the process (as in the viewer) and no module to draw text with: the
+    // frame goes without its text, and the host's sink is told why, once.
+    const std::string empty = newFolder();
+    ASSERT_FALSE(empty.empty());
+    ::setenv("KESTREL_MODULE_PATH", empty.c_str(), 1);
+    void* gui = ::dlopen("libQt5Gui.so.5", RTLD_LAZY | RTLD_GLOBAL);
+    ASSERT_NE(gui, nullptr) << ::dlerror();
+    KvLmGsDeviceId device;
+    KvLmDatabaseId scene = boxScene(&device);
+    KvLmModelId model = scene.openObject(1)->getModelsIterator().current();
+    model.openObject(1)->appendEntity(u"Label").openObject(1)->appendText(
+        KvGePoint3d(0, 0, 2), u"Bolt", 0.5, KvLmTextStyleId());
+    std::vector<std::string> told;
+    std::string printed;
+    {
+        const KvMessageSinkScope scope([&](KvMessageLevel level, const KvString& text) {
+            EXPECT_EQ(level, KvMessageLevel::kWarning);
+            told.push_back(text.toUtf8());
+        });
+        printed = stderrOf([&] {
+            for (int frame = 0; frame < 2; ++frame) {
+                KvLmGsImage img;
+                EXPECT_EQ(KvLmGsRenderer::renderDevice(device, 32, 32, img), 0);
+            }
+        });
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Text is not drawn: ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("Module \"LM_OrreryQt\""), std::string::npos) << told[0];
+    EXPECT_EQ(printed, "");
+    kvLmGetFactory().removeDatabase(scene);
+    ::unsetenv("KESTREL_MODULE_PATH");
+    std::filesystem::remove_all(empty);
 }
 
 TEST(LmQtModuleTest, PicturesPdfAndFontsNeedTheModule) {

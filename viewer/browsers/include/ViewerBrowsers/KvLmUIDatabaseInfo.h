@@ -3,14 +3,15 @@
 
 #include <ViewerBrowsers/ViewerBrowsersExport.h>
 
+#include <ViewerShellBase/KvViewerFormats.h>
+
 #include <BK_Root/KvString.h>
 #include <LM_Orrery/KvLmImportParams.h>
 
 #include <cstdint>
 
-/// Six timings (ms), the source kind (0 none, 1 built-in, 2 scene stream, 4 imported file, 5
-/// revision storage), the file name and the vectorization time. Copied by value; an import
-/// fills the timings as its profiling record.
+/// Six timings (ms), the source kind, the file name and the vectorization time. Copied by value; an
+/// import fills the timings as its profiling record.
 class VIEWERBROWSERS_EXPORT KvLmUIDatabaseInfo : public KvLmFilerTimeProfiling {
 public:
     KvLmUIDatabaseInfo();
@@ -36,8 +37,8 @@ public:
 
     /// All timings zero, the path empty (the kind is kept).
     void reset();
-    int sourceKind() const { return m_sourceKind; }
-    void setSourceKind(int kind) { m_sourceKind = kind; }
+    KvViewerLoadKind sourceKind() const { return m_sourceKind; }
+    void setSourceKind(KvViewerLoadKind kind) { m_sourceKind = kind; }
     const KvString& fileName() const { return m_fileName; }
     void setFileName(const KvString& path) { m_fileName = path; }
     int64_t vectorizationTime() const { return m_vectorizationTime; }
@@ -51,7 +52,7 @@ public:
 
 private:
     int64_t m_times[6] = {};
-    int m_sourceKind = 0;
+    KvViewerLoadKind m_sourceKind = KvViewerLoadKind::kNone;
     KvString m_fileName;
     int64_t m_vectorizationTime = 0;
 };

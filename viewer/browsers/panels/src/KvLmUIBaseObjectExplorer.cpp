@@ -133,9 +133,8 @@ void KvLmUIBaseObjectExplorer::reportFailure(const char* what, const std::except
     QString reason;
     try {
         std::rethrow_exception(error);
-    } catch (const KvLmError& e) {
-        reason = toQString(e.description());
     } catch (const KvError& e) {
+        // (the toolkit's KvLmError among them)
         reason = toQString(e.description());
     } catch (const std::bad_alloc&) {
         reason = QStringLiteral("Out of memory");

@@ -48,17 +48,17 @@ std::vector<std::pair<QString, QString>>
 KvLmUIMHBNodesProperties::fileRows(const KvLmUIDatabaseInfo& info, bool ifc) {
     std::vector<std::pair<QString, QString>> rows;
     switch (info.sourceKind()) {
-    case 2:
+    case KvViewerLoadKind::kStream:
         rows.push_back({tr("Load"), seconds(info.getLoadingTime())});
         break;
-    case 4:
+    case KvViewerLoadKind::kImport:
         rows.push_back({tr("Loading"), seconds(info.getLoadingTime())});
         if (ifc)
             rows.push_back({tr("Composing entities"), seconds(info.getComposingTime())});
         rows.push_back({tr("Import"), seconds(info.getImportTime())});
         rows.push_back({tr("MHB creation"), seconds(info.getMhbCreationTime())});
         break;
-    case 5:
+    case KvViewerLoadKind::kRevisionStorage:
         rows.push_back({tr("Import"), seconds(info.getImportTime())});
         break;
     default:

@@ -4,8 +4,9 @@
 
 #include <ViewerOptions/KvLmUIImportParameters.h>
 
+#include <ViewerShellBase/KvViewerSettings.h>
+
 #include <QIODevice>
-#include <QSettings>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
@@ -233,7 +234,7 @@ class VIEWEROPTIONS_EXPORT KvLmUIIfcParameters : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void getParams(KvLmIfcImportParams& params);
-    virtual void applyParams(KvLmIfcImportParams& params, QSettings& settings);
+    virtual void applyParams(KvLmIfcImportParams& params, KvViewerSettingsStore& settings);
     /// Shows the object's values (the facet page's edits); nothing on the other pages.
     virtual void showParams(const KvLmIfcImportParams& params);
 };
@@ -243,7 +244,7 @@ class VIEWEROPTIONS_EXPORT KvLmUIIfcFMParameters : public KvLmUIIfcParameters {
 public:
     explicit KvLmUIIfcFMParameters(QWidget* parent);
     void getParams(KvLmIfcImportParams& params) override;
-    void applyParams(KvLmIfcImportParams& params, QSettings& settings) override;
+    void applyParams(KvLmIfcImportParams& params, KvViewerSettingsStore& settings) override;
     void showParams(const KvLmIfcImportParams& params) override;
 
 private:

@@ -799,6 +799,11 @@ private:
                                const QString& name);
     void fillLinetypeElementProperties(QTreeWidget* tree, QTreeWidgetItem* item,
                                        const KvLmLinetypeElement& element, int index);
+    /// The view page's parts: the render mode or visual style row (as the device draws), the
+    /// pixel and relative viewports, the models the view shows.
+    void addViewStyleRow(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmGsView& view);
+    void addViewViewportRows(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmGsView& view);
+    void addViewModelRows(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmGsView& view);
     /// Runs a dialog through the prompts and deletes it.
     int runDialog(QDialog* dialog);
     void buildPage(QTreeWidget* tree);

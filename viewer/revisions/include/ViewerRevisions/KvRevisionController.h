@@ -41,15 +41,19 @@ public:
     virtual bool switchToRevision(const RevisionRecord& record, KvString* message = nullptr);
     /// Shows the head of the branch; false with the reason in `message` (may be null).
     virtual bool switchToBranch(const KvString& name, KvString* message);
-    /// A second database showing the record's revision on its first branch, or null.
-    KvRxObjectPtr checkoutRevision(const RevisionRecord& record);
+    /// A second database showing the record's revision on its first branch; null without a
+    /// database or for a record without branches, and when the storage refuses, with the
+    /// storage's reason in `message` (may be null; emptied first).
+    KvRxObjectPtr checkoutRevision(const RevisionRecord& record, KvString* message = nullptr);
 
     /// Every branch name and every revision reachable from them, newest first. The first
     /// listing after openRevisionStorage gives the list the opening made (unless a branch
     /// switch or a checkout came between); any later one reads the storage again.
     virtual void listRevisions(KvArray<KvString>& branches, KvArray<RevisionRecord>& records);
     /// How the newer revision differs from the older one, object by object in handle order:
-    /// class names and change texts ("Added", "Modified", "Deleted"), and the handles.
+    /// class names and change texts ("Added", "Modified", "Deleted"), and the handles. An object
+    /// the shown revision lacks is read in a checkout of the older or newer one; a checkout the
+    /// storage refuses throws its KvError.
     virtual void revisionDifferences(const RevisionRecord& older, const RevisionRecord& newer,
                                      KvArray<KvString>& classNames, KvArray<KvString>& changes,
                                      KvArray<KvString>* handles = nullptr,
@@ -78,6 +82,8 @@ private:
     RevisionRecord makeRevisionRecord(const KvLmVhRepositoryPtr& repo, const KvLmVhDigest& digest,
                                       const KvLmVhCommitInfo& info, const KvString& name,
                                       bool isHead);
+    /// checkoutRevision, the storage's refusal thrown as its KvError.
+    KvRxObjectPtr checkoutOrThrow(const RevisionRecord& record);
 
     /// The list the opening made, until the first listing takes it or something moves a
     /// reference.

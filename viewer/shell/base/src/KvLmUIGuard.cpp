@@ -18,9 +18,8 @@ bool runGuarded(QWidget* parent, const std::function<void()>& body) {
     try {
         body();
         return true;
-    } catch (const KvLmError& e) {
-        showPlatformError(parent, toQString(e.description()));
     } catch (const KvError& e) {
+        // (the toolkit's KvLmError among them)
         showPlatformError(parent, toQString(e.description()));
     } catch (const std::bad_alloc&) {
         showPlatformError(parent, QStringLiteral("Out of memory"));

@@ -45,13 +45,5 @@ private:
 class VIEWERSHELL_EXPORT KvLmViewerError : public KvLmError {
 public:
     KvLmViewerError(const KvString& description, int32_t code);
-    KvLmViewerError(const KvLmViewerError&) = default;
     ~KvLmViewerError() override;
-
-    int32_t code() const override;
-    KvString description() const override;
-
-private:
-    int32_t m_resultCode;
-    KvString m_text;
 };

@@ -113,11 +113,12 @@ public:
     ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& params,
                       Exporter exporter = Exporter());
     ~ExportPdfTaskImpl() override;
-    /// Throws KvError "KvLmDatabase is NULL" without a database, "export to pdf error" when
-    /// the export fails, "export to pdf Kv... exception" / "export to pdf KvLm... exception"
-    /// for a platform or toolkit error during it. The exporter gets the task's cancel flag
-    /// (KvLmPdfExportParams::setCancelFlag): a cancelled export stops soon, writes no file
-    /// and reports nothing.
+    /// Throws KvError "KvLmDatabase is NULL" without a database, "export to pdf error: " and the
+    /// toolkit's text of the result (with where and why the toolkit's own export stopped) when
+    /// the export fails, "export to pdf Kv... exception: " / "export to pdf KvLm... exception: "
+    /// and the error's description for a platform or toolkit error during it. The exporter gets the
+    /// task's cancel flag (KvLmPdfExportParams::setCancelFlag): a cancelled export stops soon,
+    /// writes no file and reports nothing.
     void run() override;
     KvString outputFile() const { return m_params.getOutputFileName(); }
     /// The database the task was made for.
@@ -131,5 +132,6 @@ private:
     std::unique_ptr<KvLmDatabaseSnapshot> m_snapshot;
     KvLmPdfExportParams m_params;
     Exporter m_exporter;
+    KvString m_failure; ///< the toolkit export's detail of its failure
     int32_t m_elapsed = 0;
 };

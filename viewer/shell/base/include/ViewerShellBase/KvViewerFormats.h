@@ -52,8 +52,15 @@ enum class KvViewerHubTree : uint8_t {
     kWhenStored ///< when its scene database holds a stored model-hub tree
 };
 
-/// What a load of the format records in the load statistics.
-enum class KvViewerLoadKind : uint8_t { kImport = 4, kStream = 2, kRevisionStorage = 5 };
+/// Where a scene came from, as the load statistics record it (a load of a format records the
+/// kind of its row; the database page also knows a built-in model).
+enum class KvViewerLoadKind : int32_t {
+    kNone = 0,
+    kBuiltIn = 1,
+    kStream = 2,
+    kImport = 4,
+    kRevisionStorage = 5
+};
 
 /// One file suffix.
 struct KvViewerFormat {
