@@ -487,7 +487,7 @@ Fault checkValues(const Node& n) {
     for (const auto& [key, value] : n.props.items())
         if (!finiteValue(value))
             return fault(KvLmResult::kStreamNotFinite,
-                         KvString::format(u"property %u of a %s is not a finiteValues number", key,
+                         KvString::format(u"property %u of a %s is not a finite number", key,
                                           kindName(n.kind)));
     return {};
 }

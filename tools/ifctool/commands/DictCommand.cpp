@@ -80,7 +80,7 @@ void printType(const DefinedType& type) {
 }
 
 int dictUsage() {
-    Session::error("dictUsage: ifctool dict NAME... [--chain] | ifctool dict --summary");
+    Session::error("usage: ifctool dict NAME... [--chain] | ifctool dict --summary");
     return kUsage;
 }
 
