@@ -3,6 +3,7 @@
 
 #include <LM_Orrery/LM_Orrery.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -119,21 +120,31 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     {
         KvLmDatabasePtr db = id.openObject(1);
         const KvLmGsViewId view = viewOfAllModels(db);
-        KvLmGsViewPtr v = view.openObject();
-        KvLmCollidedPairsArray pairs;
         KvLmCollisionCut cut;
         const auto start = std::chrono::steady_clock::now();
         std::vector<KvLmModelId> models;
         for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step())
             models.push_back(m.current());
+        // Each page of pairs is printed as it comes: the list is never held whole.
+        uint64_t listed = 0;
+        const KvLmCollidedPairsConsumer print = [&](const std::vector<KvLmCollidedPair>& page) {
+            for (const KvLmCollidedPair& p : page)
+                std::fprintf(out, "pair\t%s\t%s\t%.9g\n", objectText(p.m_first).c_str(),
+                             objectText(p.m_second).c_str(), p.m_distance);
+            listed += page.size();
+            return true;
+        };
         for (size_t m = 0; m < models.size() && rc == 0 && !cut.cut; ++m) {
-            const int32_t r = v->collide(models[m], pairs, options, &cut);
+            const int32_t r = KvLmCollisionDetector::collide(
+                view, models[m], print, options, &cut,
+                uint32_t(std::min<uint64_t>(listed, UINT32_MAX)));
             if (r != 0) {
                 std::fprintf(err, "lmtool: %s: %s (result %d)\n", file.c_str(),
                              kvLmGetResultCodeDescription(r).toUtf8().c_str(), r);
                 rc = 1;
             } else if (cut.cut) {
-                // The bound says what is left out rather than let the list outgrow memory.
+                // The bound says what is left out (after the pairs printed so far).
+                std::fflush(out);
                 std::fprintf(
                     err,
                     "lmtool: %s: warning: collide: the list stops at %u pairs, the "
@@ -148,12 +159,8 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        if (rc == 0) {
-            for (const KvLmCollidedPair& p : pairs)
-                std::fprintf(out, "pair\t%s\t%s\t%.9g\n", objectText(p.m_first).c_str(),
-                             objectText(p.m_second).c_str(), p.m_distance);
+        if (rc == 0)
             std::fprintf(out, "time\t%.3f\n", ms);
-        }
     }
     kvLmGetFactory().removeDatabase(id);
     return rc;
