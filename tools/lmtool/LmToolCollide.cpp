@@ -135,9 +135,9 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
             return true;
         };
         for (size_t m = 0; m < models.size() && rc == 0 && !cut.cut; ++m) {
-            const int32_t r = KvLmCollisionDetector::collide(
-                view, models[m], print, options, &cut,
-                uint32_t(std::min<uint64_t>(listed, UINT32_MAX)));
+            const int32_t r =
+                KvLmCollisionDetector::collide(view, models[m], print, options, &cut,
+                                               uint32_t(std::min<uint64_t>(listed, UINT32_MAX)));
             if (r != 0) {
                 std::fprintf(err, "lmtool: %s: %s (result %d)\n", file.c_str(),
                              kvLmGetResultCodeDescription(r).toUtf8().c_str(), r);

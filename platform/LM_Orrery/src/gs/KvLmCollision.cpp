@@ -1334,15 +1334,14 @@ constexpr size_t kPagePairs = 4096;
 // out. The run's status.
 template <class Runner>
 int32_t streamRun(const KvLmCollisionOptions& options, uint32_t held,
-                  const KvLmCollidedPairsConsumer& consume, KvLmCollisionCut* cut,
-                  Runner runner) {
+                  const KvLmCollidedPairsConsumer& consume, KvLmCollisionCut* cut, Runner runner) {
     std::vector<KvLmCollidedPair> page;
     bool open = true;
     const TakeFound take = [&](const std::vector<Object>& a, const std::vector<Object>& b,
                                const Found* found, size_t count) {
         for (size_t k = 0; k < count && open; ++k) {
-            page.push_back(KvLmCollidedPair{a[found[k].a].path, b[found[k].b].path,
-                                            found[k].distance});
+            page.push_back(
+                KvLmCollidedPair{a[found[k].a].path, b[found[k].b].path, found[k].distance});
             if (page.size() >= kPagePairs) {
                 open = consume(page);
                 page.clear();
@@ -1377,19 +1376,19 @@ KvLmCollidedPairsConsumer appendTo(KvLmCollidedPairsArray& pairs) {
 
 // The run's pairs as two aligned results.
 template <class Runner>
-int32_t toResults(Runner runner, const KvLmCollisionOptions& options,
-                  KvLmCollidedResultPtr& first, KvLmCollidedResultPtr& second) {
+int32_t toResults(Runner runner, const KvLmCollisionOptions& options, KvLmCollidedResultPtr& first,
+                  KvLmCollidedResultPtr& second) {
     const int32_t level = options.getLevel();
     first = KvLmCollidedResult::createObject(level);
     second = KvLmCollidedResult::createObject(level);
     std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>> items;
-    const Run r = runner(roomOf(options, 0), [&](const std::vector<Object>& a,
-                                                 const std::vector<Object>& b, const Found* found,
-                                                 size_t count) {
-        for (size_t k = 0; k < count; ++k)
-            items.emplace_back(a[found[k].a].item, b[found[k].b].item);
-        return true;
-    });
+    const Run r =
+        runner(roomOf(options, 0), [&](const std::vector<Object>& a, const std::vector<Object>& b,
+                                       const Found* found, size_t count) {
+            for (size_t k = 0; k < count; ++k)
+                items.emplace_back(a[found[k].a].item, b[found[k].b].item);
+            return true;
+        });
     KvLmCollidedResult::bindPairs(first, second, std::move(items));
     return r.status;
 }
@@ -1450,9 +1449,11 @@ int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmModel
                                        const KvLmCollidedPairsConsumer& consume,
                                        const KvLmCollisionOptions& options, KvLmCollisionCut* cut,
                                        uint32_t held) {
-    return streamRun(options, held, consume, cut, [&](size_t room, const TakeFound& take) {
-        return runWithin(view, model, options, room, take);
-    });
+    return streamRun(
+        options, held, consume, cut,
+        [&](size_t room, const TakeFound& take) {
+            return runWithin(view, model, options, room, take);
+        });
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
@@ -1460,9 +1461,11 @@ int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelec
                                        const KvLmCollidedPairsConsumer& consume,
                                        const KvLmCollisionOptions& options, KvLmCollisionCut* cut,
                                        uint32_t held) {
-    return streamRun(options, held, consume, cut, [&](size_t room, const TakeFound& take) {
-        return runSetWithModel(view, set, model, options, room, take);
-    });
+    return streamRun(
+        options, held, consume, cut,
+        [&](size_t room, const TakeFound& take) {
+            return runSetWithModel(view, set, model, options, room, take);
+        });
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
@@ -1470,9 +1473,11 @@ int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelec
                                        const KvLmCollidedPairsConsumer& consume,
                                        const KvLmCollisionOptions& options, KvLmCollisionCut* cut,
                                        uint32_t held) {
-    return streamRun(options, held, consume, cut, [&](size_t room, const TakeFound& take) {
-        return runSets(view, first, second, options, room, take);
-    });
+    return streamRun(
+        options, held, consume, cut,
+        [&](size_t room, const TakeFound& take) {
+            return runSets(view, first, second, options, room, take);
+        });
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmModelId& model,
@@ -1524,6 +1529,8 @@ int32_t KvLmCollisionDetector::collideSets(const KvLmGsViewId& view, const KvLmS
                                            KvLmCollidedResultPtr& first,
                                            KvLmCollidedResultPtr& second) {
     return toResults(
-        [&](size_t room, const TakeFound& take) { return runSets(view, a, b, options, room, take); },
+        [&](size_t room, const TakeFound& take) {
+            return runSets(view, a, b, options, room, take);
+        },
         options, first, second);
 }

@@ -331,8 +331,7 @@ void KvLmUICollisionDetectionResults::collideSelected() {
                                                            held);
                         else
                             KvLmCollisionDetector::collide(viewId, modelSelectionSet(a.wholeModel),
-                                                           b.wholeModel, list, options, &cut,
-                                                           held);
+                                                           b.wholeModel, list, options, &cut, held);
                     } else if (!a.wholeModel.isNull()) {
                         // B's set against A's model names B's object first: turned round, so
                         // that every pair gives "Object 1" and side A's colour to side A.

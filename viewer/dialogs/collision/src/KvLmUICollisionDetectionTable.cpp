@@ -178,8 +178,8 @@ void KvLmUICollisionDetectionResults::appendResults(const std::vector<KvLmCollid
             m_resultsTable->insertRow(row);
             m_resultsTable->setItem(
                 row, 0,
-                createResultItem(0, QStringLiteral("Collision %1").arg(m_rowNumber++), i,
-                                 highlight, tooltip));
+                createResultItem(0, QStringLiteral("Collision %1").arg(m_rowNumber++), i, highlight,
+                                 tooltip));
             m_resultsTable->setItem(row, 1, createResultItem(1, o1, i, highlight, tooltip));
             m_resultsTable->setItem(row, 2, createResultItem(2, o2, i, highlight, tooltip));
             const QString distance =
