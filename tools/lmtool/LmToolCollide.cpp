@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace LmTool {
 
@@ -45,6 +47,20 @@ std::string objectText(const KvLmSubItemPath& path) {
     }
     return text;
 }
+
+// A hash of an object path (the serials of its entities and geometries).
+struct PathHash {
+    size_t operator()(const KvLmSubItemPath& p) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
+        for (const KvLmEntityId& e : p.entities())
+            mix(e.serial());
+        mix(~uint64_t(0));
+        for (const KvLmGeometryDataId& g : p.geometries())
+            mix(g.serial());
+        return size_t(h);
+    }
+};
 
 bool parseNumber(const std::string& text, double& value) {
     char* end = nullptr;
@@ -125,12 +141,25 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         std::vector<KvLmModelId> models;
         for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step())
             models.push_back(m.current());
-        // Each page of pairs is printed as it comes: the list is never held whole.
+        // Each page of pairs is printed as it comes: the list is never held whole. The text of
+        // each object is made once (there are as many as the input's objects).
         uint64_t listed = 0;
+        std::unordered_map<KvLmSubItemPath, std::string, PathHash> texts;
+        auto textOf = [&](const KvLmSubItemPath& path) -> const std::string& {
+            auto it = texts.find(path);
+            if (it == texts.end())
+                it = texts.emplace(path, objectText(path)).first;
+            return it->second;
+        };
+        std::string line;
         const KvLmCollidedPairsConsumer print = [&](const std::vector<KvLmCollidedPair>& page) {
-            for (const KvLmCollidedPair& p : page)
-                std::fprintf(out, "pair\t%s\t%s\t%.9g\n", objectText(p.m_first).c_str(),
-                             objectText(p.m_second).c_str(), p.m_distance);
+            for (const KvLmCollidedPair& p : page) {
+                char distance[32];
+                std::snprintf(distance, sizeof distance, "%.9g", p.m_distance);
+                line.assign("pair\t").append(textOf(p.m_first)).append("\t");
+                line.append(textOf(p.m_second)).append("\t").append(distance).append("\n");
+                std::fputs(line.c_str(), out);
+            }
             listed += page.size();
             return true;
         };
