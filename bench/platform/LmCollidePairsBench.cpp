@@ -1,7 +1,7 @@
 // Collision pairs handed to their consumer as they are found: all with all over n coincident
 // closed boxes (every two of them meet: n (n - 1) / 2 pairs) with no bound on the pairs, at n and
-// 2 n. Time should grow as the pairs (four times), the peak memory the run adds as the input
-// (twice), not as the pairs.
+// 2 n. Time should grow as the pairs (four times), the heap a run holds as the input (twice at
+// most), not as the pairs.
 #include "../BenchProcessMemory.h"
 #include "../BenchSmoke.h"
 
@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,26 +57,30 @@ void BM_CollideCoincidentBoxes(benchmark::State& state) {
     KvLmCollisionOptions options;
     options.setMaxPairs(0);
     const uint64_t expected = uint64_t(n) * uint64_t(n - 1) / 2;
-    double peakMb = 0;
+    // The heap the run holds beyond what it began with, at its most while the pairs come (the
+    // boxes' trees included, made by the first run), and the process's resident peak.
+    double heapMb = 0;
+    benchResetPeak();
+    const long rssBase = benchStatusKb("VmRSS:");
     for (auto _ : state) {
-        benchResetPeak();
-        const long base = benchStatusKb("VmRSS:");
+        const double base = benchHeapInUseMb();
         uint64_t pairs = 0;
         const int32_t r = KvLmCollisionDetector::collide(
             boxes.view, boxes.model,
             [&](const std::vector<KvLmCollidedPair>& page) {
                 pairs += page.size();
+                heapMb = std::max(heapMb, benchHeapInUseMb() - base);
                 return true;
             },
             options);
-        peakMb = double(benchStatusKb("VmHWM:") - base) / 1024.0;
         if (r != 0 || pairs != expected) {
             state.SkipWithError("not every pair of the boxes was found");
             return;
         }
         state.counters["pairs"] = double(pairs);
     }
-    state.counters["addedPeakMB"] = peakMb;
+    state.counters["heapMB"] = heapMb;
+    state.counters["addedPeakMB"] = double(benchStatusKb("VmHWM:") - rssBase) / 1024.0;
 }
 BENCHMARK(BM_CollideCoincidentBoxes)
     ->Arg(benchSize(1500, 150))

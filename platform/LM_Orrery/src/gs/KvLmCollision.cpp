@@ -1214,8 +1214,10 @@ bool meetings(const std::vector<Object>& a, const std::vector<Object>& b,
                 return false;
             delivered += found.size();
         }
+        // A slot keeps room for a few pairs only: what the slots hold stays small however
+        // many threads there are.
         for (std::vector<Found>& found : slots)
-            if (found.capacity() > 4096)
+            if (found.capacity() > 256)
                 std::vector<Found>().swap(found);
         first += taken;
     }
