@@ -76,3 +76,4 @@ TEST(KvLmVhWriterTest, AnInterruptedWriteLeavesTheHistoryAsItWas) {
         EXPECT_EQ(psfFolderListing(dir.path()), std::vector<std::string>{"s.psf"});
     }
 }
+
