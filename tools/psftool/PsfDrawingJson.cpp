@@ -249,39 +249,26 @@ QJsonObject psfDrawingToJson(const KvLmDbDrawing& drawing) {
     return json;
 }
 
-void psfApplyChanges(KvLmDbDrawing& drawing, const QJsonObject& changes) {
+PsfChanges psfChangesFromJson(const QJsonObject& changes,
+                              const std::vector<KvLmDbObjectData>& layouts) {
     QString modelName;
-    for (const auto& o : drawing.objects)
+    for (const auto& o : layouts)
         if (o.kind == KvLmDbObjectKind::kLayout && o.model)
             modelName = qtext(o.name);
+    PsfChanges out;
+    for (const auto& h : changes.value(QLatin1String("delete")).toArray())
+        out.removed.push_back(handleOf(h, QStringLiteral("delete")));
     std::map<uint64_t, size_t> at;
-    for (size_t i = 0; i < drawing.objects.size(); ++i)
-        at[drawing.objects[i].handle.value()] = i;
-    std::vector<bool> erase(drawing.objects.size(), false);
-    for (const auto& h : changes.value(QLatin1String("delete")).toArray()) {
-        auto it = at.find(handleOf(h, QStringLiteral("delete")).value());
-        if (it != at.end())
-            erase[it->second] = true;
-    }
-    KvLmDbDrawing next;
-    for (size_t i = 0; i < drawing.objects.size(); ++i)
-        if (!erase[i])
-            next.objects.push_back(std::move(drawing.objects[i]));
-    at.clear();
-    for (size_t i = 0; i < next.objects.size(); ++i)
-        at[next.objects[i].handle.value()] = i;
     int index = 0;
     for (const auto& ov : changes.value(QLatin1String("set")).toArray()) {
         KvLmDbObjectData o = objectOf(ov.toObject(), modelName, index++);
-        auto it = at.find(o.handle.value());
-        if (it != at.end()) {
-            next.objects[it->second] = std::move(o);
-        } else {
-            at[o.handle.value()] = next.objects.size();
-            next.objects.push_back(std::move(o));
-        }
+        auto [it, added] = at.emplace(o.handle.value(), out.set.size());
+        if (added)
+            out.set.push_back(std::move(o));
+        else
+            out.set[it->second] = std::move(o);
     }
-    drawing = std::move(next);
+    return out;
 }
 
 const char* psfDrawingFormatHelp() {

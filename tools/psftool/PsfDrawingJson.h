@@ -9,7 +9,14 @@
 KvLmDbDrawing psfDrawingFromJson(const QJsonObject& json);
 /// The drawing as JSON (layouts with their viewports, then the objects).
 QJsonObject psfDrawingToJson(const KvLmDbDrawing& drawing);
-/// Applies {"set": [objects], "delete": [handles]} to a drawing.
-void psfApplyChanges(KvLmDbDrawing& drawing, const QJsonObject& changes);
+/// The changes {"set": [objects], "delete": [handles]}: handles taken away, then objects added
+/// or put in place (of a handle set twice the last object counts).
+struct PsfChanges {
+    std::vector<KvLmDbObjectData> set;
+    std::vector<KvDbHandle> removed;
+};
+/// Reads changes against a drawing of these layouts (objects default to its model layout).
+PsfChanges psfChangesFromJson(const QJsonObject& changes,
+                              const std::vector<KvLmDbObjectData>& layouts);
 /// The help text of the drawing format.
 const char* psfDrawingFormatHelp();

@@ -68,14 +68,25 @@ std::vector<PsfTestCommit> psfFormatHistory() {
         {"m3", "master", {}, "ann", "sheet lines", "2024-02-04T08:00:00Z", sheetMore},
         {"m4", "master", {"m3", "f1"}, "ann", "merge", "2024-02-05T08:00:00Z", merged},
         {"m5", "master", {}, "ann", "line 10 removed", "2024-02-06T08:00:00Z", fewer},
-        {"m6", "master", {}, "ann", "line 11 changed", "2024-02-07T08:00:00Z",
+        {"m6",
+         "master",
+         {},
+         "ann",
+         "line 11 changed",
+         "2024-02-07T08:00:00Z",
          [&] {
              KvLmDbDrawing d = fewer;
              d.objects[1].points[1].x = 9; // line 0x11
              return d;
          }()},
-        {"r1", "other", {}, "cy", "unrelated", "2024-02-08T08:00:00Z",
-         psfLineDrawing({{0x50, 1}, {0x51, 2}}), true},
+        {"r1",
+         "other",
+         {},
+         "cy",
+         "unrelated",
+         "2024-02-08T08:00:00Z",
+         psfLineDrawing({{0x50, 1}, {0x51, 2}}),
+         true},
         {"m7", "master", {"m5"}, "ann", "back to m5", "2024-02-09T08:00:00Z", fewer},
     };
 }
