@@ -3,12 +3,65 @@
 #include <BK_Root/KvError.h>
 
 #include <QJsonArray>
+#include <QLocale>
 
+#include <cfloat>
+#include <cmath>
 #include <map>
 
 namespace {
 [[noreturn]] void bad(const QString& where, const QString& what) {
     throw KvError(KvString::fromUtf8((where + QStringLiteral(": ") + what).toStdString()));
+}
+
+// Coordinates and their reach (radius, size, height) stay within this bound, so that extents and
+// their sizes (a difference of two) stay finite.
+constexpr double kCoordinateLimit = DBL_MAX / 4;
+
+QString shown(double v) {
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// A value at `at` reaching `reach` either way: KvError naming the field when its extents would
+// pass the bound.
+void checkReach(double at, double reach, const QString& where, const char* key) {
+    if (std::fabs(at) + reach > kCoordinateLimit)
+        bad(where, QStringLiteral("\"%1\" %2 (reaching %3) lies beyond ±%4, where the extents "
+                                  "would overflow")
+                       .arg(QLatin1String(key), shown(at), shown(reach), shown(kCoordinateLimit)));
+}
+
+void checkReach(const KvLmDbPoint& p, double reach, const QString& where, const char* key) {
+    for (double c : {p.x, p.y, p.z})
+        checkReach(c, reach, where, key);
+}
+
+double positive(const char* key, const QString& where, double value) {
+    if (!(value > 0))
+        bad(where, QStringLiteral("\"%1\" must be positive, not %2")
+                       .arg(QLatin1String(key), shown(value)));
+    return value;
+}
+
+// Optional texts and flags: absent gives the default, another type is refused.
+QJsonValue typed(const QJsonObject& o, const char* key, const QString& where, bool flag) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isUndefined() && (flag ? !v.isBool() : !v.isString()))
+        bad(where, QStringLiteral("\"%1\" must be %2")
+                       .arg(QLatin1String(key),
+                            flag ? QStringLiteral("true or false") : QStringLiteral("a text")));
+    return v;
+}
+
+// A whole number from `low` to `high`; anything else is refused, never rounded or wrapped.
+int32_t wholeNumber(const QJsonValue& v, const QString& where, const QString& field, double low,
+                    double high) {
+    const double d = v.toDouble();
+    if (!v.isDouble() || std::floor(d) != d || d < low || d > high)
+        bad(where, QStringLiteral("%1 must be a whole number from %2 to %3, not %4")
+                       .arg(field, shown(low), shown(high),
+                            v.isDouble() ? shown(d) : QStringLiteral("a non-number")));
+    return int32_t(d);
 }
 
 std::u16string text(const QJsonValue& v) {
@@ -53,10 +106,10 @@ KvLmDbObjectData objectOf(const QJsonObject& o, const QString& modelName, int in
     const QString where = QStringLiteral("object %1").arg(index);
     KvLmDbObjectData d;
     d.handle = handleOf(o.value(QLatin1String("handle")), where);
-    const QString kind = o.value(QLatin1String("kind")).toString();
-    d.layout = o.contains(QLatin1String("layout")) ? text(o.value(QLatin1String("layout")))
+    const QString kind = typed(o, "kind", where, false).toString();
+    d.layout = o.contains(QLatin1String("layout")) ? text(typed(o, "layout", where, false))
                                                    : text(modelName);
-    d.layer = o.contains(QLatin1String("layer")) ? text(o.value(QLatin1String("layer"))) : u"0";
+    d.layer = o.contains(QLatin1String("layer")) ? text(typed(o, "layer", where, false)) : u"0";
     if (o.contains(QLatin1String("color"))) {
         const QJsonArray c = o.value(QLatin1String("color")).toArray();
         if (c.size() != 3)
@@ -75,8 +128,10 @@ KvLmDbObjectData objectOf(const QJsonObject& o, const QString& modelName, int in
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isArray())
             bad(where, QStringLiteral("\"%1\" must be a list of points").arg(QLatin1String(key)));
-        for (const auto& p : v.toArray())
+        for (const auto& p : v.toArray()) {
             d.points.push_back(point(p, where, key));
+            checkReach(d.points.back(), 0, where, key);
+        }
     };
     if (kind == QLatin1String("line")) {
         d.kind = KvLmDbObjectKind::kLine;
@@ -84,7 +139,7 @@ KvLmDbObjectData objectOf(const QJsonObject& o, const QString& modelName, int in
     } else if (kind == QLatin1String("polyline")) {
         d.kind = KvLmDbObjectKind::kPolyline;
         points("points");
-        d.closed = o.value(QLatin1String("closed")).toBool();
+        d.closed = typed(o, "closed", where, true).toBool();
     } else if (kind == QLatin1String("circle") || kind == QLatin1String("arc")) {
         d.kind = kind == QLatin1String("arc") ? KvLmDbObjectKind::kArc : KvLmDbObjectKind::kCircle;
         d.center = point(o.value(QLatin1String("center")), where, "center");
@@ -92,6 +147,8 @@ KvLmDbObjectData objectOf(const QJsonObject& o, const QString& modelName, int in
         // The drawing would show the magnitude: a sign is no radius.
         if (d.radius < 0)
             bad(where, QStringLiteral("\"radius\" must not be negative"));
+        checkReach(d.radius, 0, where, "radius");
+        checkReach(d.center, d.radius, where, "center");
         if (d.kind == KvLmDbObjectKind::kArc) {
             d.startAngle = number(o, "start", where);
             d.endAngle = number(o, "end", where);
@@ -99,15 +156,20 @@ KvLmDbObjectData objectOf(const QJsonObject& o, const QString& modelName, int in
     } else if (kind == QLatin1String("text")) {
         d.kind = KvLmDbObjectKind::kText;
         d.center = point(o.value(QLatin1String("position")), where, "position");
-        d.height = number(o, "height", where);
-        d.text = text(o.value(QLatin1String("text")));
+        d.height = positive("height", where, number(o, "height", where));
+        d.text = text(typed(o, "text", where, false));
+        // The text's box reaches about its height per character.
+        checkReach(d.height * double(std::max<size_t>(d.text.size(), 1)), 0, where, "height");
+        checkReach(d.center, d.height * double(std::max<size_t>(d.text.size(), 1)), where,
+                   "position");
     } else if (kind == QLatin1String("mesh")) {
         d.kind = KvLmDbObjectKind::kMesh;
         points("vertices");
         for (const auto& f : o.value(QLatin1String("faces")).toArray()) {
             std::vector<int32_t> face;
             for (const auto& i : f.toArray())
-                face.push_back(i.toInt(-1));
+                face.push_back(wholeNumber(i, where, QStringLiteral("a \"faces\" index"), 0,
+                                           double(INT32_MAX)));
             d.faces.push_back(std::move(face));
         }
     } else {
@@ -179,6 +241,7 @@ KvLmDbDrawing psfDrawingFromJson(const QJsonObject& json) {
     QString modelName;
     uint64_t nextLayoutHandle = 0xFFFF0000ull;
     int index = 0;
+    std::map<int32_t, int> tabs; // tab order -> layout index
     for (const auto& lv : layouts) {
         const QJsonObject l = lv.toObject();
         const QString where = QStringLiteral("layout %1").arg(index++);
@@ -187,17 +250,25 @@ KvLmDbDrawing psfDrawingFromJson(const QJsonObject& json) {
         layout.handle = l.contains(QLatin1String("handle"))
                             ? handleOf(l.value(QLatin1String("handle")), where)
                             : KvDbHandle(nextLayoutHandle++);
-        layout.name = text(l.value(QLatin1String("name")));
-        layout.model = l.value(QLatin1String("model")).toBool();
+        layout.name = text(typed(l, "name", where, false));
+        layout.model = typed(l, "model", where, true).toBool();
         const QJsonValue tab = l.value(QLatin1String("tab"));
-        if (!tab.isUndefined() && !tab.isDouble())
-            bad(where, QStringLiteral("\"tab\" must be a number"));
-        layout.tabOrder = tab.toInt(0);
+        layout.tabOrder = tab.isUndefined() ? 0
+                                            : wholeNumber(tab, where, QStringLiteral("\"tab\""), 0,
+                                                          double(INT32_MAX));
+        auto [other, fresh] = tabs.emplace(layout.tabOrder, index - 1);
+        if (!fresh)
+            bad(where, QStringLiteral("\"tab\" %1 is the tab of layout %2 too")
+                           .arg(layout.tabOrder)
+                           .arg(other->second));
         if (layout.model)
             modelName = l.value(QLatin1String("name")).toString();
         d.objects.push_back(layout);
+        int viewport = 0;
         for (const auto& vv : l.value(QLatin1String("viewports")).toArray()) {
             const QJsonObject v = vv.toObject();
+            const QString where =
+                QStringLiteral("layout %1 viewport %2").arg(index - 1).arg(viewport++);
             KvLmDbObjectData vp;
             vp.kind = KvLmDbObjectKind::kViewport;
             vp.handle = handleOf(v.value(QLatin1String("handle")), where);
@@ -205,7 +276,13 @@ KvLmDbDrawing psfDrawingFromJson(const QJsonObject& json) {
             vp.center = point(v.value(QLatin1String("center")), where, "center");
             vp.size = point(v.value(QLatin1String("size")), where, "size");
             vp.viewCenter = point(v.value(QLatin1String("viewCenter")), where, "viewCenter");
-            vp.viewHeight = number(v, "viewHeight", where);
+            vp.viewHeight = positive("viewHeight", where, number(v, "viewHeight", where));
+            positive("size", where, std::min(vp.size.x, vp.size.y));
+            checkReach(vp.size.x, 0, where, "size");
+            checkReach(vp.size.y, 0, where, "size");
+            checkReach(vp.center, std::max(vp.size.x, vp.size.y), where, "center");
+            checkReach(vp.viewHeight, 0, where, "viewHeight");
+            checkReach(vp.viewCenter, vp.viewHeight, where, "viewCenter");
             d.objects.push_back(vp);
         }
     }
