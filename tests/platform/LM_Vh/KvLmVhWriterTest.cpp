@@ -76,4 +76,3 @@ TEST(KvLmVhWriterTest, AnInterruptedWriteLeavesTheHistoryAsItWas) {
         EXPECT_EQ(psfFolderListing(dir.path()), std::vector<std::string>{"s.psf"});
     }
 }
-
