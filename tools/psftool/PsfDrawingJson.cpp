@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -346,6 +347,110 @@ PsfChanges psfChangesFromJson(const QJsonObject& changes,
             out.set[it->second] = std::move(o);
     }
     return out;
+}
+
+namespace {
+// The line of every value of a JSON text by its path ("objects/3/height"). The text was read
+// by QJsonDocument already; the walk only stays within its bounds and depth.
+class JsonLines {
+public:
+    explicit JsonLines(const QByteArray& text)
+        : m_text(text) {
+        value(std::string(), 0);
+    }
+    std::map<std::string, int> lines;
+
+private:
+    bool more() const { return m_at < m_text.size(); }
+    char at() const { return m_text[m_at]; }
+    void space() {
+        while (more() && (at() == ' ' || at() == '\t' || at() == '\r' || at() == '\n')) {
+            m_line += at() == '\n' ? 1 : 0;
+            ++m_at;
+        }
+    }
+    std::string string() {
+        std::string out;
+        ++m_at; // the opening quote
+        while (more() && at() != '"') {
+            if (at() == '\\' && m_at + 1 < m_text.size())
+                ++m_at;
+            out.push_back(at());
+            ++m_at;
+        }
+        ++m_at;
+        return out;
+    }
+    void value(const std::string& path, int depth) {
+        space();
+        if (!more() || depth > 256)
+            return;
+        lines.emplace(path, m_line);
+        const char open = at();
+        if (open == '{' || open == '[') {
+            ++m_at;
+            for (int index = 0; more();) {
+                space();
+                if (!more() || at() == '}' || at() == ']')
+                    break;
+                std::string key = std::to_string(index++);
+                if (open == '{') {
+                    if (at() != '"')
+                        return;
+                    key = string();
+                    space();
+                    if (!more() || at() != ':')
+                        return;
+                    ++m_at;
+                }
+                value(path.empty() ? key : path + "/" + key, depth + 1);
+                space();
+                if (more() && at() == ',')
+                    ++m_at;
+            }
+            ++m_at;
+        } else if (open == '"') {
+            string();
+        } else {
+            while (more() && at() != ',' && at() != '}' && at() != ']' && at() != ' ' &&
+                   at() != '\n' && at() != '\t' && at() != '\r')
+                ++m_at;
+        }
+    }
+
+    const QByteArray& m_text;
+    int m_at = 0;
+    int m_line = 1;
+};
+} // namespace
+
+int psfLineOf(const QByteArray& text, const std::string& message) {
+    unsigned layout = 0, viewport = 0, object = 0;
+    int used = 0;
+    std::string path;
+    if (std::sscanf(message.c_str(), "layout %u viewport %u: %n", &layout, &viewport, &used) == 2 &&
+        used > 0)
+        path = "layouts/" + std::to_string(layout) + "/viewports/" + std::to_string(viewport);
+    else if (used = 0;
+             std::sscanf(message.c_str(), "layout %u: %n", &layout, &used) == 1 && used > 0)
+        path = "layouts/" + std::to_string(layout);
+    else if (used = 0;
+             std::sscanf(message.c_str(), "object %u: %n", &object, &used) == 1 && used > 0)
+        path = "objects/" + std::to_string(object);
+    else
+        return 0;
+    const JsonLines json(text);
+    // The field: the quoted name the message begins with, or the one after "a".
+    const std::string rest = message.substr(size_t(used));
+    const size_t quote = rest.find('"');
+    if (quote != std::string::npos && quote <= 2) {
+        const size_t end = rest.find('"', quote + 1);
+        auto it = json.lines.find(path + "/" + rest.substr(quote + 1, end - quote - 1));
+        if (end != std::string::npos && it != json.lines.end())
+            return it->second;
+    }
+    auto it = json.lines.find(path);
+    return it == json.lines.end() ? 0 : it->second;
 }
 
 const char* psfDrawingFormatHelp() {

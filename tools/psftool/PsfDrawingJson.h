@@ -3,7 +3,11 @@
 
 #include <LM_DbCore/KvLmDbDrawing.h>
 
+#include <QByteArray>
 #include <QJsonObject>
+
+#include <string>
+#include <vector>
 
 /// Reads a drawing; KvError naming the entry and the problem (the drawing is validated too).
 KvLmDbDrawing psfDrawingFromJson(const QJsonObject& json);
@@ -18,5 +22,9 @@ struct PsfChanges {
 /// Reads changes against a drawing of these layouts (objects default to its model layout).
 PsfChanges psfChangesFromJson(const QJsonObject& changes,
                               const std::vector<KvLmDbObjectData>& layouts);
+/// The line (from 1) of the drawing JSON text where the entry a message of the reader names
+/// ("layout 1: ...", "layout 1 viewport 0: ...", "object 3: ...") has the field the message
+/// names next, or else where the entry begins; 0 when the text has no such entry.
+int psfLineOf(const QByteArray& text, const std::string& message);
 /// The help text of the drawing format.
 const char* psfDrawingFormatHelp();

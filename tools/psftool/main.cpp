@@ -36,15 +36,23 @@ KvString k(const std::string& s) {
     return KvString::fromUtf8(s);
 }
 
-QJsonObject readJsonFile(const std::string& path) {
+// The drawing of a JSON file; a refusal names the file and the line.
+KvLmDbDrawing readDrawingFile(const std::string& path) {
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly))
         fail("can't read \"" + path + "\"");
+    const QByteArray text = f.readAll();
     QJsonParseError err;
-    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    QJsonDocument doc = QJsonDocument::fromJson(text, &err);
     if (!doc.isObject())
         fail("\"" + path + "\" is not a JSON object: " + err.errorString().toStdString());
-    return doc.object();
+    try {
+        return psfDrawingFromJson(doc.object());
+    } catch (const KvError& e) {
+        const std::string message = e.description().toUtf8();
+        const int line = psfLineOf(text, message);
+        fail(path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message);
+    }
 }
 
 KvTimeStamp dateOf(const std::string& text) {
@@ -93,7 +101,7 @@ int commitCommand(const std::vector<std::string>& args) {
     if (parents.empty())
         if (auto head = w.reference(k(branch)))
             parents.push_back(*head);
-    KvLmDbDrawing d = psfDrawingFromJson(readJsonFile(drawing));
+    KvLmDbDrawing d = readDrawingFile(drawing);
     KvLmVhDigest digest =
         w.commit(parents, KvLmVhCommitAnnotation(k(author), k(message), dateOf(date)), d);
     w.setReference(k(branch), digest);

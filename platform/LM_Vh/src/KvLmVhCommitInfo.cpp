@@ -16,8 +16,10 @@ void putU32(std::string& out, uint32_t v) {
 }
 
 void putU64(std::string& out, uint64_t v) {
+    char bytes[8];
     for (int i = 0; i < 8; ++i)
-        out.push_back(char(uint8_t(v >> (8 * i))));
+        bytes[i] = char(uint8_t(v >> (8 * i)));
+    out.append(bytes, 8);
 }
 
 uint64_t getU64(const char* p) {

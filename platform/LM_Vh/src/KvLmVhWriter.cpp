@@ -22,6 +22,9 @@ struct Working {
     KvLmVhDigest revision;
     KvLmVhDigest treeHash;
     std::map<KvDbHandle, Entry> entries;
+    // The stored form of the handle map, kept in step with `entries`: a change moves bytes
+    // instead of encoding the map again.
+    std::string blob = kvLmVhEncodeTree({});
     std::map<KvDbHandle, KvLmDbObjectData> layouts;
     // Objects and viewports per layout name.
     std::map<std::u16string, int64_t> objectsIn, viewportsIn;
@@ -29,15 +32,45 @@ struct Working {
     void clear() {
         valid = false;
         entries.clear();
+        blob = kvLmVhEncodeTree({});
         layouts.clear();
         objectsIn.clear();
         viewportsIn.clear();
+    }
+
+    static constexpr size_t kHead = 8, kEntry = 28;
+
+    static uint64_t handleAt(const std::string& blob, size_t offset) {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= uint64_t(uint8_t(blob[offset + size_t(i)])) << (8 * i);
+        return v;
+    }
+
+    // The offset of the handle's entry in the blob, or of where it would go.
+    size_t offsetOf(const KvDbHandle& handle) const {
+        size_t lo = 0, hi = (blob.size() - kHead) / kEntry;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (handleAt(blob, kHead + mid * kEntry) < handle.value())
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return kHead + lo * kEntry;
+    }
+
+    void setCount() {
+        const uint32_t n = uint32_t(entries.size());
+        for (int i = 0; i < 4; ++i)
+            blob[4 + size_t(i)] = char(uint8_t(n >> (8 * i)));
     }
 
     void remove(const KvDbHandle& handle) {
         auto it = entries.find(handle);
         if (it == entries.end())
             return;
+        blob.erase(offsetOf(handle), kEntry);
         if (it->second.kind == KvLmDbObjectKind::kLayout) {
             layouts.erase(handle);
         } else {
@@ -46,6 +79,7 @@ struct Working {
                 counts.erase(it->second.layout);
         }
         entries.erase(it);
+        setCount();
     }
 
     void set(const KvLmDbObjectData& o, const KvLmVhDigest& hash) {
@@ -56,6 +90,12 @@ struct Working {
             ++(o.kind == KvLmDbObjectKind::kViewport ? viewportsIn : objectsIn)[o.layout];
         entries[o.handle] =
             Entry{hash, o.kind, o.kind == KvLmDbObjectKind::kLayout ? std::u16string() : o.layout};
+        std::string entry(kEntry, '\0');
+        for (int i = 0; i < 8; ++i)
+            entry[size_t(i)] = char(uint8_t(o.handle.value() >> (8 * i)));
+        entry.replace(8, 20, hash.view());
+        blob.insert(offsetOf(o.handle), entry);
+        setCount();
     }
 
     KvLmVhTree tree() const {
@@ -131,7 +171,9 @@ void useRollbackJournal(KvLmVhSql::Connection& db) {
 // What the writer stores of a revision.
 struct Revision {
     std::vector<std::pair<KvLmVhDigest, std::string>> records;
-    KvLmVhTree tree;
+    // The stored form of the handle map and its entry count.
+    std::string treeBlob;
+    int64_t entries = 0;
     // Against the first parent: the changes of the map and the change list, when known.
     std::optional<KvLmVhTreeDelta> delta;
     std::optional<KvLmVhChangeList> firstChanges;
@@ -263,7 +305,7 @@ KvLmVhDigest store(KvLmVhWriter::Impl& impl, const std::vector<KvLmVhDigest>& pa
                    const KvLmVhCommitAnnotation& annotation, const Revision& rev) {
     if (!annotation.date.inYearRange())
         throw storageError(impl.db.name(), u"a commit date lies in the years 1 to 9999");
-    const std::string treeBlob = kvLmVhEncodeTree(rev.tree);
+    const std::string& treeBlob = rev.treeBlob;
     const KvLmVhDigest treeHash = kvLmVhSha1(treeBlob);
     std::string userData;
     if (annotation.userData) {
@@ -294,9 +336,9 @@ KvLmVhDigest store(KvLmVhWriter::Impl& impl, const std::vector<KvLmVhDigest>& pa
             if (i == 0)
                 firstTree = info.tree;
             changeLists.push_back(kvLmVhEncodeChanges(
-                i == 0 && rev.firstChanges
-                    ? *rev.firstChanges
-                    : kvLmVhTreeChanges(rev.tree, KvLmVhStore::tree(db, info.tree))));
+                i == 0 && rev.firstChanges ? *rev.firstChanges
+                                           : kvLmVhTreeChanges(kvLmVhDecodeTree(treeBlob),
+                                                               KvLmVhStore::tree(db, info.tree))));
         }
         db.exec(KvLmVhStore::kCreateChanges);
         Statement obj(db, "INSERT OR IGNORE INTO objects (hash, record) VALUES (?1, ?2)");
@@ -314,13 +356,13 @@ KvLmVhDigest store(KvLmVhWriter::Impl& impl, const std::vector<KvLmVhDigest>& pa
             !KvLmVhStore::treeForm(db, treeHash))
             baseForm = KvLmVhStore::treeForm(db, firstTree);
         const int64_t span = baseForm ? baseForm->span + int64_t(rev.delta->size()) : 0;
-        if (baseForm && span <= int64_t(rev.tree.size())) {
+        if (baseForm && span <= rev.entries) {
             Statement tr(db, "INSERT OR IGNORE INTO deltas (hash, base, entries, span, list) "
                              "VALUES (?1, ?2, ?3, ?4, ?5)");
             const std::string list = kvLmVhEncodeTreeDelta(*rev.delta);
             tr.bind(1, treeHash.view());
             tr.bind(2, firstTree.view());
-            tr.bind(3, int64_t(rev.tree.size()));
+            tr.bind(3, rev.entries);
             tr.bind(4, span);
             tr.bind(5, std::string_view(list));
             tr.step();
@@ -371,27 +413,30 @@ KvLmVhDigest KvLmVhWriter::commit(const std::vector<KvLmVhDigest>& parents,
     sorted.validate();
     sorted.sortByHandle();
     Revision rev;
+    KvLmVhTree tree;
     rev.records.reserve(sorted.objects.size());
-    rev.tree.reserve(sorted.objects.size());
+    tree.reserve(sorted.objects.size());
     for (const auto& o : sorted.objects) {
         std::string record = kvLmDbEncodeObject(o);
         KvLmVhDigest hash = kvLmVhSha1(record);
-        rev.tree.emplace_back(o.handle, hash);
+        tree.emplace_back(o.handle, hash);
         rev.records.emplace_back(hash, std::move(record));
     }
+    rev.treeBlob = kvLmVhEncodeTree(tree);
+    rev.entries = int64_t(tree.size());
     Impl& impl = *m_impl;
     if (!parents.empty()) {
         if (impl.working.valid && impl.working.revision == parents[0]) {
-            compareTrees(rev.tree, impl.working.tree(), rev);
+            compareTrees(tree, impl.working.tree(), rev);
         } else {
             const KvLmVhCommitInfo info = impl.parentInfo(parents[0]);
-            compareTrees(rev.tree, KvLmVhStore::tree(impl.db, info.tree), rev);
+            compareTrees(tree, KvLmVhStore::tree(impl.db, info.tree), rev);
         }
     }
     impl.working.clear();
     const KvLmVhDigest digest = store(impl, parents, annotation, rev);
     for (size_t i = 0; i < sorted.objects.size(); ++i)
-        impl.working.set(sorted.objects[i], rev.tree[i].second);
+        impl.working.set(sorted.objects[i], tree[i].second);
     impl.working.valid = true;
     return digest;
 }
@@ -471,7 +516,8 @@ KvLmVhDigest KvLmVhWriter::commitChanges(const std::vector<KvLmVhDigest>& parent
             delta.emplace_back(h, now);
             changes.emplace_back(h, uint8_t(!was ? 1 : !now ? 2 : 3));
         }
-        rev.tree = w.tree();
+        rev.treeBlob = w.blob;
+        rev.entries = int64_t(w.entries.size());
         if (!parents.empty()) {
             rev.delta = std::move(delta);
             rev.firstChanges = std::move(changes);
