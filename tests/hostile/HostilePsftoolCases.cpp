@@ -167,9 +167,64 @@ std::string oneCircleScript(const std::string& dir, int commits) {
     return dir + "/s.psf";
 }
 
+// A drawing file of many lines: the refusal names the line of the field (the truth: the lines
+// as written here).
+std::string multiLineDrawing(const std::string& dir, const std::string& tab,
+                             const std::string& height) {
+    const std::vector<std::string> lines = {
+        R"({"layouts": [)",                                  // line 1
+        R"(  {"name": "Model", "model": true, "tab": 0},)",  // line 2
+        R"(  {"name": "Sheet1", "model": false,)",           // line 3
+        R"(   "tab": )" + tab + "}],",                       // line 4
+        R"( "objects": [)",                                  // line 5
+        R"(  {"handle": "23", "kind": "text",)",             // line 6
+        R"(   "position": [5, 85, 0],)",                     // line 7
+        R"(   "height": )" + height + R"(, "text": "x"}]})", // line 8
+    };
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\n";
+    writeText(dir + "/drawing.json", text);
+    return dir + "/s.psf";
+}
+
+Run commitDrawing(int exitCode, const std::string& says) {
+    return {"psftool",
+            {"commit", "{file}", "--branch", "master", "--author", "ann", "--message", "m",
+             "--date", "2024-05-06T07:08:09Z", "--drawing", "{dir}/drawing.json"},
+            exitCode,
+            {says}};
+}
+
 } // namespace
 
 HOSTILE_CASES(psftool)(refusals());
+
+HOSTILE_CASES(psftoolDrawing)
+({
+    {"psftool names the line of a tab of 1.5 in a drawing file",
+     [](const std::string& dir) { return multiLineDrawing(dir, "1.5", "5"); },
+     {
+         {"psftool", {"init", "{file}"}, 0},
+         commitDrawing(
+             1, R"(drawing.json:4: layout 1: "tab" must be a whole number from 0 to 2147483647)"),
+         {"psftool", {"refs", "{file}"}, 0, {}, {"master"}},
+     }},
+    {"psftool names the line of a text height of -3 in a drawing file",
+     [](const std::string& dir) { return multiLineDrawing(dir, "1", "-3"); },
+     {
+         {"psftool", {"init", "{file}"}, 0},
+         commitDrawing(1, R"(drawing.json:8: object 0: "height" must be positive, not -3)"),
+         {"psftool", {"refs", "{file}"}, 0, {}, {"master"}},
+     }},
+    {"psftool commits the drawing file once its values hold",
+     [](const std::string& dir) { return multiLineDrawing(dir, "1", "5"); },
+     {
+         {"psftool", {"init", "{file}"}, 0},
+         commitDrawing(0, ""),
+         {"psftool", {"refs", "{file}"}, 0, {"master\t"}},
+     }},
+});
 
 HOSTILE_CASES(psftoolReplay)
 ({
