@@ -464,6 +464,8 @@ const char* psfDrawingFormatHelp() {
            arc: center, radius, start, end (degrees); text: position, height, text;
            mesh: vertices, faces (lists of vertex indices)
   Handles are hexadecimal texts, unique within a drawing (viewports included); "layout"
-  defaults to the model layout.
+  defaults to the model layout. A "tab" is a whole number from 0 to 2147483647, one per
+  layout; a text height, a viewport's size and view height are positive; coordinates with
+  their reach (radius, size, height) stay within +-4.49e307. Any other value is refused.
 )";
 }
