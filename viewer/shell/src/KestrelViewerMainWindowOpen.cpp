@@ -30,8 +30,8 @@
 #include <memory>
 
 namespace {
-bool flagBit(KvSetting key, int bit, int def) {
-    return (openViewerSettings()->valueOr(key, def).toInt() >> bit) & 1;
+bool flagBit(KvSetting key, int bit) {
+    return (openViewerSettings()->value(key).toInt() >> bit) & 1;
 }
 
 // Whether a family's options form is shown for a request that may (or may not) ask.
@@ -40,7 +40,7 @@ bool formShown(const KvViewerFormRule& rule, bool ask) {
         return false;
     if (rule.bit < 0)
         return !openViewerSettings()->value(rule.key).toBool();
-    return !flagBit(rule.key, rule.bit, rule.defaultValue);
+    return !flagBit(rule.key, rule.bit);
 }
 
 // A file of a type the viewer does not open gets one message, however it was asked for.

@@ -52,18 +52,18 @@ constexpr const char* kFilterRows[] = {
 // callbacks the imports get.
 constexpr KvViewerFamily kFamilies[] = {
     {F::kStream, "", {}, {}},
-    {F::kRcs, "", {}, {S::kImportRcsFlag, 0, 0}},
-    {F::kPointCloud, "", {}, {S::kImportUpcFlag, 0, 0}},
-    {F::kStl, "Stl", {"STL"}, {S::kImportStlFlag, 3, 3}},
-    {F::kObj, "Obj", {"OBJ"}, {S::kImportObjFlag, 0, 0}},
-    {F::kDwg, "Dwg", {"DRW"}, {S::kImportDwgFlag, 2, 0}, C::kWhenInteractive},
-    {F::kDgn, "Dgn", {"DGN"}, {S::kImportDgnFlag, 2, 0}, C::kWhenInteractive},
-    {F::kPrc, "Prc", {"PRC", "U3D"}, {S::kImportPrcFlag, 2, 0}},
-    {F::kBim, "Bim", {"BIM"}, {S::kImportBimFlag, 2, 0}, C::kWhenInteractive, C::kWhenInteractive},
+    {F::kRcs, "", {}, {S::kImportRcsFlag, 0}},
+    {F::kPointCloud, "", {}, {S::kImportUpcFlag, 0}},
+    {F::kStl, "Stl", {"STL"}, {S::kImportStlFlag, 3}},
+    {F::kObj, "Obj", {"OBJ"}, {S::kImportObjFlag, 0}},
+    {F::kDwg, "Dwg", {"DRW"}, {S::kImportDwgFlag, 2}, C::kWhenInteractive},
+    {F::kDgn, "Dgn", {"DGN"}, {S::kImportDgnFlag, 2}, C::kWhenInteractive},
+    {F::kPrc, "Prc", {"PRC", "U3D"}, {S::kImportPrcFlag, 2}},
+    {F::kBim, "Bim", {"BIM"}, {S::kImportBimFlag, 2}, C::kWhenInteractive, C::kWhenInteractive},
     {F::kNw, "Nw", {"NW"}, {S::kImportNwDontshow}, C::kWhenInteractive},
-    {F::kIfc, "IFC", {"IFC"}, {S::kImportIfcDontshow, -1, 0, true}, C::kAlways},
-    {F::kDwf, "Dwf", {"DWF", "DWFX"}, {S::kImportDwfFlag, 2, 0}, C::kAlways},
-    {F::kDatakit, "", {}, {S::kImportDtkFlag, 2, 0}},
+    {F::kIfc, "IFC", {"IFC"}, {S::kImportIfcDontshow, -1, true}, C::kAlways},
+    {F::kDwf, "Dwf", {"DWF", "DWFX"}, {S::kImportDwfFlag, 2}, C::kAlways},
+    {F::kDatakit, "", {}, {S::kImportDtkFlag, 2}},
 };
 
 // Suffix, family, filter row, the view's file kind, model-hub tree, then where they differ from

@@ -16,10 +16,8 @@ struct KvViewerFormRule {
     /// Settings key of the rule; KvSetting::kCount: the form is never shown.
     KvSetting key = KvSetting::kCount;
     /// The bit of the integer at `key` that, when set, hides the form; -1: `key` is a boolean
-    /// "don't show" switch.
+    /// "don't show" switch. A missing key reads as its row's default.
     int bit = -1;
-    /// The value read when the key is missing.
-    int defaultValue = 0;
     /// The form is asked even when the request may not ask for options.
     bool evenUnasked = false;
 };
