@@ -187,7 +187,7 @@ struct KvSettingKey {
 
 /// Every key the viewer stores, one row each, in the order of KvSetting.
 VIEWERSHELLBASE_EXPORT std::span<const KvSettingKey> kvViewerSettingKeys();
-/// The row of a setting.
+/// The row of a setting (KvSetting::kCount, which names no row, gives the first).
 VIEWERSHELLBASE_EXPORT const KvSettingKey& kvSettingRow(KvSetting setting);
 /// The path a setting is stored under: "group/key", followed by "/" and `format` for a key
 /// kept per format when `format` is given.
