@@ -2,6 +2,8 @@
 // input.
 #include "PsfDrawingJson.h"
 
+#include "../common/KvToolMemory.h"
+
 #include <LM_Vh/KvLmVhRepository.h>
 
 #include <BK_Root/KvError.h>
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -290,6 +293,9 @@ int main(int argc, char** argv) {
     } catch (const KvError& e) {
         std::fprintf(stderr, "psftool: %s\n", e.description().toUtf8().c_str());
         return 1;
+    } catch (const std::bad_alloc&) {
+        return kvToolOutOfMemory(stderr, "psftool",
+                                 std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "psftool: %s\n", e.what());
         return 1;
