@@ -74,11 +74,11 @@ TEST_F(CollisionPanelTest, OptionsComeFromAndGoToTheSettings) {
     EXPECT_EQ(options.getTolerance(), 0.0);
     EXPECT_TRUE(options.getCalculateDistance());
     auto s = openViewerSettings();
-    EXPECT_EQ(s->value(QStringLiteral("settings/collision_dlg/type")).toInt(), 1);
-    EXPECT_EQ(s->value(QStringLiteral("settings/collision_dlg/tolerance")).toDouble(), 0.0);
-    EXPECT_TRUE(s->value(QStringLiteral("settings/collision_dlg/calcdist")).toBool());
-    s->setValue(QStringLiteral("settings/collision_dlg/tolerance"), 0.25);
-    s->setValue(QStringLiteral("settings/collision_dlg/level"), 1);
+    EXPECT_EQ(s->valueAtPath(QStringLiteral("settings/collision_dlg/type")).toInt(), 1);
+    EXPECT_EQ(s->valueAtPath(QStringLiteral("settings/collision_dlg/tolerance")).toDouble(), 0.0);
+    EXPECT_TRUE(s->valueAtPath(QStringLiteral("settings/collision_dlg/calcdist")).toBool());
+    s->setValueAtPath(QStringLiteral("settings/collision_dlg/tolerance"), 0.25);
+    s->setValueAtPath(QStringLiteral("settings/collision_dlg/level"), 1);
     s = nullptr;
     o.load();
     EXPECT_EQ(o.tolerance->text(), QStringLiteral("0.25"));
@@ -89,10 +89,12 @@ TEST_F(CollisionPanelTest, OptionsComeFromAndGoToTheSettings) {
     QSignalSpy killed(&panel, &KvLmUICollisionDetectionResults::killMeSg);
     QMetaObject::invokeMethod(&panel, "closeCollisionResultsSl");
     EXPECT_EQ(killed.count(), 1);
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/collisions/opacity_a")).toInt(),
-              35);
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/collisions/opacity_b")).toInt(),
-              100);
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/collisions/opacity_a")).toInt(),
+        35);
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/collisions/opacity_b")).toInt(),
+        100);
     EXPECT_TRUE(m_db.openObject(0)->findVisualStyle(u"$ASideCollision").isNull());
     KvLmUICollisionDetectionResults again(m_view.get(), nullptr);
     const KvLmVisualStyleId a2 = m_db.openObject(0)->findVisualStyle(u"$ASideCollision");

@@ -27,20 +27,20 @@
 
 namespace {
 
-const QString kTypeKey = QStringLiteral("settings/collision_dlg/type");
-const QString kLevelKey = QStringLiteral("settings/collision_dlg/level");
-const QString kToleranceKey = QStringLiteral("settings/collision_dlg/tolerance");
-const QString kDistanceKey = QStringLiteral("settings/collision_dlg/calcdist");
-const QString kOpacityAKey = QStringLiteral("settings/collisions/opacity_a");
-const QString kOpacityBKey = QStringLiteral("settings/collisions/opacity_b");
+constexpr KvSetting kTypeKey = KvSetting::kCollisionDlgType;
+constexpr KvSetting kLevelKey = KvSetting::kCollisionDlgLevel;
+constexpr KvSetting kToleranceKey = KvSetting::kCollisionDlgTolerance;
+constexpr KvSetting kDistanceKey = KvSetting::kCollisionDlgCalcdist;
+constexpr KvSetting kOpacityAKey = KvSetting::kCollisionsOpacityA;
+constexpr KvSetting kOpacityBKey = KvSetting::kCollisionsOpacityB;
 
 // The view style of a shown pair and the two side styles (option codes of KvLmVisualStyle).
 const char16_t* const kXrayStyle = u"$X-Ray_for_collision";
 const char16_t* const kSideAStyle = u"$ASideCollision";
 const char16_t* const kSideBStyle = u"$BSideCollision";
 
-int storedOpacity(const QString& key) {
-    return openViewerSettings()->value(key, 100).toInt();
+int storedOpacity(KvSetting key) {
+    return openViewerSettings()->value(key).toInt();
 }
 
 KvLmVisualStyleId findOrCreate(const KvLmDatabasePtr& db, const KvString& name,
@@ -94,10 +94,10 @@ QGroupBox* group(const QString& title, QWidget* parent) {
 void CollisionOptionControls::load() const {
     // Everything is read before any control changes: a level change stores the options.
     const auto s = openViewerSettings();
-    const int typeValue = s->value(kTypeKey, 0).toInt();
-    const int levelValue = s->value(kLevelKey, 0).toInt();
-    const double toleranceValue = s->value(kToleranceKey, 0.0).toDouble();
-    const bool distanceValue = s->value(kDistanceKey, false).toBool();
+    const int typeValue = s->value(kTypeKey).toInt();
+    const int levelValue = s->value(kLevelKey).toInt();
+    const double toleranceValue = s->value(kToleranceKey).toDouble();
+    const bool distanceValue = s->value(kDistanceKey).toBool();
     if (type)
         type->setCurrentIndex(typeValue);
     if (tolerance)
