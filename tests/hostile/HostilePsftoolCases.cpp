@@ -41,10 +41,14 @@ std::string circle(const std::string& center, const std::string& radius) {
 }
 
 // Runs psftool (already run under the case's time and resident bounds) once more with its
-// address space held to 1 GB, as a program on a machine of many CPUs may be.
+// address space held to 1 GB, as a program on a machine of many CPUs may be. Not under the
+// sanitizers, whose shadow memory is a reservation past any such bound (as holdAddressSpace).
 void underAddressLimit(const std::vector<std::string>& args, int exitCode,
                        const std::string& says) {
     const std::string psftool = toolPath("psftool");
+#if defined(KESTREL_SANITIZED)
+    return;
+#endif
     if (psftool.empty())
         return;
     std::vector<std::string> full = {"--as=1073741824", "--", psftool};
