@@ -323,8 +323,9 @@ TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
     const double nan = std::nan("");
     at<IfcCartesianPoint>(r, 1)->m_Coordinates.instance<double>()->assign(
         KvArray<double>{1., nan, 2., INFINITY});
-    at<IfcIndexedPolygonalFace>(r, 7)->m_CoordIndex.instance<int>()->assign(
-        KvArray<int>{1, 2147483647, 2, 3});
+    // Every 64-bit INTEGER is a value: 2147483647 is written as it is.
+    at<IfcIndexedPolygonalFace>(r, 7)->m_CoordIndex.instance<std::int64_t>()->assign(
+        KvArray<std::int64_t>{1, 2147483647, 2, 3});
     IfcValue label, unsetValue, real, noReal;
     label.setIfcLabel(KvAnsiString("y"));
     real.setIfcReal(1.5);
@@ -337,7 +338,7 @@ TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
     for (const char* record : {"#1=IFCCARTESIANPOINT((1.,2.));", "#4=IFCPOLYLINE((#2,#1));",
                                "#5=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#2),$);",
                                "#6=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('y'),IFCREAL(1.5)),$);",
-                               "#7=IFCINDEXEDPOLYGONALFACE((1,2,3));"})
+                               "#7=IFCINDEXEDPOLYGONALFACE((1,2147483647,2,3));"})
         EXPECT_NE(out.find(std::string(record) + "\n"), std::string::npos) << record << "\n" << out;
     expectProblems(problems,
                    {"#1: aggregate member left out: a REAL without a value",
@@ -345,8 +346,7 @@ TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
                     "#4: aggregate member left out: an instance no longer in the model #3",
                     "#5: aggregate member left out: an instance no longer in the model #3",
                     "#6: aggregate member left out: a REAL without a value",
-                    "#6: aggregate member left out: an empty select",
-                    "#7: aggregate member left out: an unset INTEGER"});
+                    "#6: aggregate member left out: an empty select"});
     EXPECT_EQ(dollarsInsideAggregates(out), std::vector<std::string>{}) << out;
     const Read again = readText(out);
     EXPECT_EQ(again.problems, "");
