@@ -100,14 +100,14 @@ void fillStore() {
     for (const char* g :
          {"bim", "dtk", "dgn", "dwf", "dwg", "ifc", "nw", "obj", "upc", "prc", "rcs", "stl"}) {
         const QString root = QStringLiteral("settings/import_params/%1/").arg(g);
-        s->setValue(root + "flag", 0x5A);
-        s->setValue(root + "threads", 8);
-        s->setValue(root + "facetres", 0.5);
-        s->setValue(root + "brepfacetres", 0.25);
-        s->setValue(root + "bg_color", qulonglong(0x203040));
-        s->setValue(root + "default_color", qulonglong(0x405060));
-        s->setValue(root + "dcrect", QVariant::fromValue(DcRect(0, 800, 600, 0)));
-        s->setValue(root + "pointsize", 2);
+        s->setValueAtPath(root + "flag", 0x5A);
+        s->setValueAtPath(root + "threads", 8);
+        s->setValueAtPath(root + "facetres", 0.5);
+        s->setValueAtPath(root + "brepfacetres", 0.25);
+        s->setValueAtPath(root + "bg_color", qulonglong(0x203040));
+        s->setValueAtPath(root + "default_color", qulonglong(0x405060));
+        s->setValueAtPath(root + "dcrect", QVariant::fromValue(DcRect(0, 800, 600, 0)));
+        s->setValueAtPath(root + "pointsize", 2);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +40,26 @@ double residentMegabytes(pid_t pid) {
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Holds the calling process to the bounds' address space on every CPU the machine has online.
+void holdAddressSpace(const Bounds& bounds) {
+#if !defined(KESTREL_SANITIZED)
+    const rlim_t bytes = rlim_t(bounds.megabytes * 1024.0 * 1024.0);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    cpu_set_t every;
+    CPU_ZERO(&every);
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    for (long c = 0; c < cpus && c < CPU_SETSIZE; ++c)
+        CPU_SET(int(c), &every);
+    ::sched_setaffinity(0, sizeof every, &every);
+}
+
 [[noreturn]] void execChild(const std::string& path, const std::vector<std::string>& args,
-                            const std::vector<std::string>& env, int out) {
+                            const std::vector<std::string>& env, const Bounds& bounds, int out) {
     ::setpgid(0, 0);
+    if (bounds.addressSpace)
+        holdAddressSpace(bounds);
     ::dup2(out, 1);
     ::dup2(out, 2);
     ::close(out);
@@ -106,7 +124,10 @@ Bounds scaled(const Bounds& bounds) {
 #if defined(KESTREL_SANITIZED)
     // Instrumented code runs a few times slower; the sanitizer's shadow and quarantine add to
     // every page the program touches.
-    return Bounds{bounds.seconds * 4, bounds.megabytes * 3};
+    Bounds out = bounds;
+    out.seconds *= 4;
+    out.megabytes *= 3;
+    return out;
 #else
     return bounds;
 #endif
@@ -122,7 +143,7 @@ Outcome runProgram(const std::string& path, const std::vector<std::string>& args
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        execChild(path, args, env, ::dup(pipeFds[1]));
+        execChild(path, args, env, bounds, ::dup(pipeFds[1]));
     }
     ::close(pipeFds[1]);
     if (pid < 0) {
@@ -219,22 +240,28 @@ void runOne(const Run& run, const std::string& dir, const std::string& file, con
         return;
     }
     const Outcome o = runProgram(path, args, bounds, run.env);
+    // What a failure shows of the output: its head when long (a run may print millions of lines).
+    const std::string shown = o.output.size() <= 65536
+                                  ? o.output
+                                  : o.output.substr(0, 65536) + "\n[" +
+                                        std::to_string(o.output.size()) + " bytes in all]\n";
     std::printf("%s: exit %d, %.2f s, %.0f MB\n", line.c_str(), o.exitCode, o.seconds,
                 o.peakMegabytes);
-    EXPECT_FALSE(o.overTime) << "ran past " << bounds.seconds << " s\n" << o.output;
+    EXPECT_FALSE(o.overTime) << "ran past " << bounds.seconds << " s\n" << shown;
     EXPECT_FALSE(o.overMemory) << "took " << o.peakMegabytes << " MB, more than "
                                << bounds.megabytes << " MB\n"
-                               << o.output;
-    EXPECT_EQ(o.signal, 0) << "ended by signal " << o.signal << "\n" << o.output;
-    EXPECT_EQ(o.exitCode, run.exitCode) << o.output;
+                               << shown;
+    EXPECT_EQ(o.signal, 0) << "ended by signal " << o.signal << "\n" << shown;
+    EXPECT_EQ(o.exitCode, run.exitCode) << shown;
     for (const std::string& piece : run.says)
         EXPECT_NE(o.output.find(substitute(substitute(piece, "{file}", file), "{dir}", dir)),
                   std::string::npos)
             << "missing \"" << piece << "\" in\n"
-            << o.output;
+            << shown;
     for (const std::string& piece : run.never)
-        EXPECT_EQ(o.output.find(piece), std::string::npos) << "\"" << piece << "\" in\n"
-                                                           << o.output;
+        EXPECT_EQ(o.output.find(piece), std::string::npos) << "\"" << piece << "\" in\n" << shown;
+    if (run.check)
+        run.check(o.output);
 }
 
 TEST_P(HostileTest, Runs) {

@@ -24,6 +24,8 @@ struct Run {
     std::vector<std::string> never = {};
     /// The environment beside QT_QPA_PLATFORM=offscreen: "NAME=VALUE" sets, "NAME" removes.
     std::vector<std::string> env = {};
+    /// Checks of the whole output beyond its pieces (optional); failures are the test's.
+    std::function<void(const std::string& output)> check = nullptr;
 };
 
 /// Everything the bounds allow a run. The rule for every program: an input under 1 MB takes
@@ -32,6 +34,11 @@ struct Run {
 struct Bounds {
     double seconds = 10;
     double megabytes = 1024;
+    /// Also held to `megabytes` of address space, on every CPU of the machine (whatever CPUs
+    /// the suite itself was given): what a program reserves per thread counts so, and its threads
+    /// are as many as it may use CPUs. Sanitizer builds bound resident memory only (their shadow
+    /// memory is reserved address space).
+    bool addressSpace = false;
 };
 
 struct Case {

@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
         {
             const auto s = openViewerSettings();
-            s->setValue(QStringLiteral("settings/import_params/stl/flag"), 8 | 3);
-            s->setValue(QStringLiteral("settings/import_params/obj/flag"), 1);
-            s->setValue(QStringLiteral("settings/import_params/dwg/flag"), 4);
-            s->setValue(QStringLiteral("settings/import_params/upc/flag"), 1);
+            s->setValueAtPath(QStringLiteral("settings/import_params/stl/flag"), 8 | 3);
+            s->setValueAtPath(QStringLiteral("settings/import_params/obj/flag"), 1);
+            s->setValueAtPath(QStringLiteral("settings/import_params/dwg/flag"), 4);
+            s->setValueAtPath(QStringLiteral("settings/import_params/upc/flag"), 1);
         }
         PrintingPrompts prompts;
         KvLmUIPrompts* previous = KvLmUIPrompts::install(&prompts);

@@ -51,6 +51,8 @@ bool Session::open(const char16_t* moduleName) {
     } catch (const KvError& e) {
         error("cannot start " + name.toUtf8() + ": " + e.description().toUtf8());
         return false;
+    } catch (const std::bad_alloc&) {
+        throw; // told by the program as a whole
     } catch (const std::exception& e) {
         error("cannot start " + name.toUtf8() + ": " + e.what());
         return false;

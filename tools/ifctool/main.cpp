@@ -2,12 +2,15 @@
 #include "IfcToolCommand.h"
 #include "IfcToolSession.h"
 
+#include "../common/KvToolMemory.h"
+
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvMessageSink.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,9 @@ int main(int argc, char** argv) {
         return rc;
     } catch (const KvError& e) {
         IfcTool::Session::error(e.description().toUtf8());
+    } catch (const std::bad_alloc&) {
+        return kvToolOutOfMemory(stderr, "ifctool",
+                                 std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
         IfcTool::Session::error(e.what());
     }

@@ -40,6 +40,7 @@
 #include <charconv>
 #include <exception>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace KvPagesProps {
@@ -476,6 +477,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return runOn(source, o, out, err);
     } catch (const KvError& e) {
         std::fprintf(err, "kvpages: %s\n", e.description().toUtf8().c_str());
+    } catch (const std::bad_alloc&) {
+        throw; // told by the program as a whole
     } catch (const std::exception& e) {
         std::fprintf(err, "kvpages: %s\n", e.what());
     }

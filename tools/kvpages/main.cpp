@@ -3,6 +3,8 @@
 #include "KvPagesProps.h"
 #include "KvToolPrompts.h"
 
+#include "../common/KvToolMemory.h"
+
 #include <ViewerViewport/HighlightStyleParams.h>
 
 #include <BK_Root/KvMessageSink.h>
@@ -10,6 +12,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <new>
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,5 +28,9 @@ int main(int argc, char** argv) {
     // that answer their own prompts install theirs over this one).
     const KvToolPrompts prompts("kvpages", stderr);
     const KvMessageSinkScope messages(kvStreamMessageSink("kvpages", stderr));
-    return KvPages::run(args, stdout, stderr);
+    try {
+        return KvPages::run(args, stdout, stderr);
+    } catch (const std::bad_alloc&) {
+        return kvToolOutOfMemory(stderr, "kvpages", args);
+    }
 }

@@ -2,6 +2,8 @@
 // without a window; never writes the storage. Exits non-zero with the error text on bad input.
 #include "KvToolPrompts.h"
 
+#include "../common/KvToolMemory.h"
+
 #include <ViewerRevisions/KvRevisionController.h>
 #include <ViewerShell/Viewer.h>
 
@@ -14,6 +16,7 @@
 #include <LM_Orrery/KvLmImportParams.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -213,5 +216,7 @@ int main(int argc, char** argv) {
         // (the toolkit's KvLmError among them)
         std::fprintf(stderr, "kvrev: %s\n", e.description().toUtf8().c_str());
         return 1;
+    } catch (const std::bad_alloc&) {
+        return kvToolOutOfMemory(stderr, "kvrev", std::vector<std::string>(argv + 1, argv + argc));
     }
 }

@@ -3,9 +3,12 @@
 
 #include <LM_Orrery/LM_Orrery.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace LmTool {
 
@@ -44,6 +47,20 @@ std::string objectText(const KvLmSubItemPath& path) {
     }
     return text;
 }
+
+// A hash of an object path (the serials of its entities and geometries).
+struct PathHash {
+    size_t operator()(const KvLmSubItemPath& p) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
+        for (const KvLmEntityId& e : p.entities())
+            mix(e.serial());
+        mix(~uint64_t(0));
+        for (const KvLmGeometryDataId& g : p.geometries())
+            mix(g.serial());
+        return size_t(h);
+    }
+};
 
 bool parseNumber(const std::string& text, double& value) {
     char* end = nullptr;
@@ -119,21 +136,44 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     {
         KvLmDatabasePtr db = id.openObject(1);
         const KvLmGsViewId view = viewOfAllModels(db);
-        KvLmGsViewPtr v = view.openObject();
-        KvLmCollidedPairsArray pairs;
         KvLmCollisionCut cut;
         const auto start = std::chrono::steady_clock::now();
         std::vector<KvLmModelId> models;
         for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step())
             models.push_back(m.current());
+        // Each page of pairs is printed as it comes: the list is never held whole. The text of
+        // each object is made once (there are as many as the input's objects).
+        uint64_t listed = 0;
+        std::unordered_map<KvLmSubItemPath, std::string, PathHash> texts;
+        auto textOf = [&](const KvLmSubItemPath& path) -> const std::string& {
+            auto it = texts.find(path);
+            if (it == texts.end())
+                it = texts.emplace(path, objectText(path)).first;
+            return it->second;
+        };
+        std::string line;
+        const KvLmCollidedPairsConsumer print = [&](const std::vector<KvLmCollidedPair>& page) {
+            for (const KvLmCollidedPair& p : page) {
+                char distance[32];
+                std::snprintf(distance, sizeof distance, "%.9g", p.m_distance);
+                line.assign("pair\t").append(textOf(p.m_first)).append("\t");
+                line.append(textOf(p.m_second)).append("\t").append(distance).append("\n");
+                std::fputs(line.c_str(), out);
+            }
+            listed += page.size();
+            return true;
+        };
         for (size_t m = 0; m < models.size() && rc == 0 && !cut.cut; ++m) {
-            const int32_t r = v->collide(models[m], pairs, options, &cut);
+            const int32_t r =
+                KvLmCollisionDetector::collide(view, models[m], print, options, &cut,
+                                               uint32_t(std::min<uint64_t>(listed, UINT32_MAX)));
             if (r != 0) {
                 std::fprintf(err, "lmtool: %s: %s (result %d)\n", file.c_str(),
                              kvLmGetResultCodeDescription(r).toUtf8().c_str(), r);
                 rc = 1;
             } else if (cut.cut) {
-                // The bound says what is left out rather than let the list outgrow memory.
+                // The bound says what is left out (after the pairs printed so far).
+                std::fflush(out);
                 std::fprintf(
                     err,
                     "lmtool: %s: warning: collide: the list stops at %u pairs, the "
@@ -148,12 +188,8 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        if (rc == 0) {
-            for (const KvLmCollidedPair& p : pairs)
-                std::fprintf(out, "pair\t%s\t%s\t%.9g\n", objectText(p.m_first).c_str(),
-                             objectText(p.m_second).c_str(), p.m_distance);
+        if (rc == 0)
             std::fprintf(out, "time\t%.3f\n", ms);
-        }
     }
     kvLmGetFactory().removeDatabase(id);
     return rc;

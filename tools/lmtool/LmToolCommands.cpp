@@ -219,6 +219,8 @@ KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree) {
         return import(path, row, tree, log);
     } catch (const KvLmError& e) {
         printFailure(log, path, e);
+    } catch (const std::bad_alloc&) {
+        throw; // told by the program as a whole
     } catch (const std::exception& e) {
         std::fprintf(log, "%s: %s: %s\n", programName().c_str(), path.c_str(), e.what());
     }

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "../common/KvToolMemory.h"
 
 namespace {
 
@@ -204,9 +207,10 @@ bool endsWith(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-} // namespace
+// The output being written (removed when memory runs out before it is whole).
+std::string s_begun;
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     uint64_t triangles = 768000;
     uint64_t seed = 1;
     bool ascii = false, normals = false;
@@ -239,6 +243,7 @@ int main(int argc, char** argv) {
         std::perror(out.c_str());
         return 1;
     }
+    s_begun = out;
     const Grid g = makeGrid(triangles, seed);
     {
         Out o(f);
@@ -249,9 +254,23 @@ int main(int argc, char** argv) {
         else
             writeBinaryStl(g, triangles, o);
     }
+    s_begun.clear();
     if (std::fclose(f) != 0) {
         std::perror(out.c_str());
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        if (!s_begun.empty())
+            std::remove(s_begun.c_str());
+        return kvToolOutOfMemory(stderr, "meshgen",
+                                 std::vector<std::string>(argv + 1, argv + argc));
+    }
 }

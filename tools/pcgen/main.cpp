@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "../common/KvToolMemory.h"
 
 namespace {
 
@@ -29,9 +32,10 @@ char* putInt(char* p, int v) {
     return std::to_chars(p, p + 12, v).ptr;
 }
 
-} // namespace
+// The output being written (removed when memory runs out before it is whole).
+std::string s_begun;
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     uint64_t points = 1000000;
     uint64_t seed = 1;
     int fields = 7;
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
         std::perror(out);
         return 1;
     }
+    s_begun = out;
     const char* eol = crlf ? "\r\n" : "\n";
     if (!xyz)
         std::fprintf(f, "%llu%s", static_cast<unsigned long long>(points), eol);
@@ -133,9 +138,22 @@ int main(int argc, char** argv) {
         used = size_t(p - buf.data());
     }
     std::fwrite(buf.data(), 1, used, f);
+    s_begun.clear();
     if (std::fclose(f) != 0) {
         std::perror(out);
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        if (!s_begun.empty())
+            std::remove(s_begun.c_str());
+        return kvToolOutOfMemory(stderr, "pcgen", std::vector<std::string>(argv + 1, argv + argc));
+    }
 }

@@ -2,6 +2,8 @@
 // input.
 #include "PsfDrawingJson.h"
 
+#include "../common/KvToolMemory.h"
+
 #include <LM_Vh/KvLmVhRepository.h>
 
 #include <BK_Root/KvError.h>
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,15 +39,23 @@ KvString k(const std::string& s) {
     return KvString::fromUtf8(s);
 }
 
-QJsonObject readJsonFile(const std::string& path) {
+// The drawing of a JSON file; a refusal names the file and the line.
+KvLmDbDrawing readDrawingFile(const std::string& path) {
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly))
         fail("can't read \"" + path + "\"");
+    const QByteArray text = f.readAll();
     QJsonParseError err;
-    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    QJsonDocument doc = QJsonDocument::fromJson(text, &err);
     if (!doc.isObject())
         fail("\"" + path + "\" is not a JSON object: " + err.errorString().toStdString());
-    return doc.object();
+    try {
+        return psfDrawingFromJson(doc.object());
+    } catch (const KvError& e) {
+        const std::string message = e.description().toUtf8();
+        const int line = psfLineOf(text, message);
+        fail(path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message);
+    }
 }
 
 KvTimeStamp dateOf(const std::string& text) {
@@ -93,7 +104,7 @@ int commitCommand(const std::vector<std::string>& args) {
     if (parents.empty())
         if (auto head = w.reference(k(branch)))
             parents.push_back(*head);
-    KvLmDbDrawing d = psfDrawingFromJson(readJsonFile(drawing));
+    KvLmDbDrawing d = readDrawingFile(drawing);
     KvLmVhDigest digest =
         w.commit(parents, KvLmVhCommitAnnotation(k(author), k(message), dateOf(date)), d);
     w.setReference(k(branch), digest);
@@ -106,66 +117,71 @@ int replayCommand(const std::string& file, const std::string& script) {
     if (!f.open(QIODevice::ReadOnly))
         fail("can't read \"" + script + "\"");
     KvLmVhWriter w(k(file));
+    // The writer keeps the drawing it wrote last: a line of changes costs what they cost.
+    // The lines go to the file in batches (each batch one transaction).
+    constexpr int kBatchLines = 500;
     std::vector<KvLmVhDigest> lines;
-    std::vector<KvLmDbDrawing> drawings;
-    int lineNo = 0;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
-        ++lineNo;
-        if (line.isEmpty())
-            continue;
-        const std::string where = script + ":" + std::to_string(lineNo) + ": ";
-        QJsonParseError err;
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
-        if (!doc.isObject())
-            fail(where + "not a JSON object: " + err.errorString().toStdString());
-        const QJsonObject o = doc.object();
-        const std::string branch = o.value(QLatin1String("branch")).toString().toStdString();
-        if (branch.empty())
-            fail(where + "\"branch\" is missing");
-        std::vector<KvLmVhDigest> parents;
-        int firstParent = -1;
-        if (o.contains(QLatin1String("parents"))) {
-            for (const auto& p : o.value(QLatin1String("parents")).toArray()) {
-                const int i = p.toInt(-1);
-                if (i < 0 || size_t(i) >= lines.size())
-                    fail(where + "a parent names no earlier commit");
-                if (firstParent < 0)
-                    firstParent = i;
-                parents.push_back(lines[size_t(i)]);
-            }
-        } else if (auto head = w.reference(k(branch))) {
-            parents.push_back(*head);
-            for (size_t i = lines.size(); i-- > 0;)
-                if (lines[i] == *head) {
-                    firstParent = int(i);
-                    break;
+    int lineNo = 0, inBatch = 0;
+    w.beginBatch();
+    try {
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine().trimmed();
+            ++lineNo;
+            if (line.isEmpty())
+                continue;
+            const std::string where = script + ":" + std::to_string(lineNo) + ": ";
+            QJsonParseError err;
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
+            if (!doc.isObject())
+                fail(where + "not a JSON object: " + err.errorString().toStdString());
+            const QJsonObject o = doc.object();
+            const std::string branch = o.value(QLatin1String("branch")).toString().toStdString();
+            if (branch.empty())
+                fail(where + "\"branch\" is missing");
+            std::vector<KvLmVhDigest> parents;
+            if (o.contains(QLatin1String("parents"))) {
+                for (const auto& p : o.value(QLatin1String("parents")).toArray()) {
+                    const int i = p.toInt(-1);
+                    if (i < 0 || size_t(i) >= lines.size())
+                        fail(where + "a parent names no earlier commit");
+                    parents.push_back(lines[size_t(i)]);
                 }
-        }
-        KvLmDbDrawing drawing;
-        try {
-            if (o.contains(QLatin1String("drawing"))) {
-                drawing = psfDrawingFromJson(o.value(QLatin1String("drawing")).toObject());
-            } else {
-                if (firstParent >= 0)
-                    drawing = drawings[size_t(firstParent)];
-                else if (!parents.empty())
-                    drawing = w.drawingOf(parents[0]);
-                psfApplyChanges(drawing, o.value(QLatin1String("changes")).toObject());
+            } else if (auto head = w.reference(k(branch))) {
+                parents.push_back(*head);
             }
-            const KvLmVhCommitAnnotation a(
-                k(o.value(QLatin1String("author")).toString().toStdString()),
-                k(o.value(QLatin1String("message")).toString().toStdString()),
-                dateOf(o.value(QLatin1String("date")).toString().toStdString()));
-            const KvLmVhDigest d = w.commit(parents, a, drawing);
-            w.setReference(k(branch), d);
-            lines.push_back(d);
-            drawings.push_back(std::move(drawing));
-            std::printf("%s\n", d.hex().c_str());
-        } catch (const KvError& e) {
-            fail(where + e.description().toUtf8());
+            try {
+                const KvLmVhCommitAnnotation a(
+                    k(o.value(QLatin1String("author")).toString().toStdString()),
+                    k(o.value(QLatin1String("message")).toString().toStdString()),
+                    dateOf(o.value(QLatin1String("date")).toString().toStdString()));
+                KvLmVhDigest d;
+                if (o.contains(QLatin1String("drawing"))) {
+                    d = w.commit(parents, a,
+                                 psfDrawingFromJson(o.value(QLatin1String("drawing")).toObject()));
+                } else {
+                    const PsfChanges changes = psfChangesFromJson(
+                        o.value(QLatin1String("changes")).toObject(),
+                        w.layoutsOf(parents.empty() ? KvLmVhDigest() : parents[0]));
+                    d = w.commitChanges(parents, a, changes.set, changes.removed);
+                }
+                w.setReference(k(branch), d);
+                lines.push_back(d);
+                std::printf("%s\n", d.hex().c_str());
+            } catch (const KvError& e) {
+                fail(where + e.description().toUtf8());
+            }
+            if (++inBatch == kBatchLines) {
+                w.endBatch();
+                w.beginBatch();
+                inBatch = 0;
+            }
         }
+    } catch (...) {
+        // The lines before the failing one stay written.
+        w.endBatch();
+        throw;
     }
+    w.endBatch();
     return 0;
 }
 
@@ -277,6 +293,9 @@ int main(int argc, char** argv) {
     } catch (const KvError& e) {
         std::fprintf(stderr, "psftool: %s\n", e.description().toUtf8().c_str());
         return 1;
+    } catch (const std::bad_alloc&) {
+        return kvToolOutOfMemory(stderr, "psftool",
+                                 std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "psftool: %s\n", e.what());
         return 1;

@@ -3,6 +3,7 @@
 #include <BK_Alloc/KvStripedCount.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,6 +31,18 @@ class KvBadAlloc : public std::bad_alloc {
 public:
     const char* what() const noexcept override { return "bad allocation"; }
 };
+
+// The C heap's arenas: glibc gives each thread that meets a busy heap an arena of its own, up
+// to eight per CPU, each reserving 64 MB of address space, so that a pool of a thread per CPU
+// would reserve a gigabyte on 16 CPUs for memory it never uses. A few arenas serve the threads
+// of every program; a setting of the user's (MALLOC_ARENA_MAX, GLIBC_TUNABLES) is left alone.
+constexpr int kArenas = 4;
+[[maybe_unused]] const bool s_arenasBounded = [] {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::getenv("MALLOC_ARENA_MAX") || (tunables && std::strstr(tunables, "arena_max")))
+        return false;
+    return ::mallopt(M_ARENA_MAX, kArenas) == 1;
+}();
 
 std::atomic<int32_t> s_failNext{0};
 std::atomic<int32_t> s_failAfter{-1};

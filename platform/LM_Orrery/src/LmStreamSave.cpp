@@ -97,7 +97,16 @@ int32_t writeFile(const Node& db, const KvString& path) {
     }
     if (!file)
         return KvLmResult::kCantOpenFile;
-    int32_t r = writeStream(db, file.get());
+    int32_t r = KvLmResult::kOk;
+    try {
+        r = writeStream(db, file.get());
+    } catch (...) {
+        // (memory run out, say): no part of the stream is left behind.
+        file = nullptr;
+        std::error_code removed;
+        std::filesystem::remove(kvrxNativePath(temp), removed);
+        throw;
+    }
     int64_t written = -1;
     try {
         written = file->currentPosition();

@@ -8,6 +8,7 @@ namespace {
 constexpr char kCommitMagic[4] = {'K', 'V', 'C', '1'};
 constexpr char kTreeMagic[4] = {'K', 'V', 'T', '1'};
 constexpr char kChangesMagic[4] = {'K', 'V', 'D', '1'};
+constexpr char kTreeDeltaMagic[4] = {'K', 'V', 'M', '1'};
 
 void putU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -15,8 +16,10 @@ void putU32(std::string& out, uint32_t v) {
 }
 
 void putU64(std::string& out, uint64_t v) {
+    char bytes[8];
     for (int i = 0; i < 8; ++i)
-        out.push_back(char(uint8_t(v >> (8 * i))));
+        bytes[i] = char(uint8_t(v >> (8 * i)));
+    out.append(bytes, 8);
 }
 
 uint64_t getU64(const char* p) {
@@ -156,4 +159,42 @@ KvLmVhChangeList kvLmVhDecodeChanges(std::string_view blob) {
                               u"unknown kind of change");
             return kind;
         });
+}
+
+std::string kvLmVhEncodeTreeDelta(const KvLmVhTreeDelta& delta) {
+    // Each value: 1 and the record hash (set), or 2 and twenty zero bytes (taken away).
+    return encodeByHandle(kTreeDeltaMagic, delta, 21,
+                          [](std::string& out, const std::optional<KvLmVhDigest>& hash) {
+                              out.push_back(char(hash ? 1 : 2));
+                              out.append(hash ? hash->view() : KvLmVhDigest().view());
+                          });
+}
+
+KvLmVhTreeDelta kvLmVhDecodeTreeDelta(std::string_view blob) {
+    return decodeByHandle<KvLmVhTreeDelta>(
+        blob, kTreeDeltaMagic, 21, u"handle map change",
+        [](const char* p) {
+            const uint8_t kind = uint8_t(*p);
+            if (kind != 1 && kind != 2)
+                throw KvError(u"the handle map change holds an unknown kind of entry");
+            return kind == 1 ? std::optional<KvLmVhDigest>(
+                                   *KvLmVhDigest::fromBytes(std::string_view(p + 1, 20)))
+                             : std::nullopt;
+        });
+}
+
+KvLmVhTree kvLmVhApplyTreeDelta(const KvLmVhTree& base, const KvLmVhTreeDelta& delta) {
+    KvLmVhTree out;
+    out.reserve(base.size() + delta.size());
+    auto a = base.begin();
+    for (const auto& [handle, hash] : delta) {
+        while (a != base.end() && a->first < handle)
+            out.push_back(*a++);
+        if (a != base.end() && a->first == handle)
+            ++a;
+        if (hash)
+            out.emplace_back(handle, *hash);
+    }
+    out.insert(out.end(), a, base.end());
+    return out;
 }

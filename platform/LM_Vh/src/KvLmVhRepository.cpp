@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <list>
+#include <set>
 #include <unordered_map>
 
 KV_RX_DEFINE_MEMBERS(KvLmVhStorage, KvRxObject, u"KvLmVhStorage")
@@ -20,7 +21,14 @@ namespace KvLmVhStore {
 using KvLmVhSql::Statement;
 using KvLmVhSql::storageError;
 
-void checkFormat(const KvLmVhSql::Connection& db) {
+bool hasTable(const KvLmVhSql::Connection& db, const char* name) {
+    Statement st(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    st.bindText(1, name);
+    st.step();
+    return st.integer(0) == 1;
+}
+
+int checkFormat(const KvLmVhSql::Connection& db) {
     // A file that is not SQLite fails on its first read.
     {
         Statement probe(db, "SELECT count(*) FROM sqlite_schema");
@@ -42,6 +50,9 @@ void checkFormat(const KvLmVhSql::Connection& db) {
                                               std::to_string(kKvLmVhFormatVersion) + ")"));
     if (version < 1)
         throw storageError(db.name(), u"the format version is not valid");
+    if (version >= 2 && !hasTable(db, "deltas"))
+        throw storageError(db.name(), u"the table of handle map changes is missing");
+    return int(version);
 }
 
 std::map<KvString, KvLmVhDigest> references(const KvLmVhSql::Connection& db) {
@@ -106,19 +117,81 @@ std::optional<KvLmVhCommitInfo> commitInfo(Statement& st, const KvLmVhSql::Conne
 }
 
 KvLmVhTree tree(const KvLmVhSql::Connection& db, const KvLmVhDigest& hash) {
-    Statement st(db, "SELECT map FROM trees WHERE hash = ?1");
-    st.bind(1, hash.view());
     const KvString which = KvString::fromUtf8("handle map " + hash.hex());
-    if (!st.step())
-        throw storageError(db.name(), which + u" is missing");
-    const std::string_view blob = st.blob(0);
-    if (kvLmVhSha1(blob) != hash)
-        throw storageError(db.name(), which + u" does not match its digest");
-    try {
-        return kvLmVhDecodeTree(blob);
-    } catch (const KvError& e) {
-        throw storageError(db.name(), which + u": " + e.description());
+    // The changes from the map stored whole up to this one, newest first.
+    std::vector<KvLmVhTreeDelta> chain;
+    std::set<KvLmVhDigest> seen;
+    KvLmVhDigest at = hash;
+    const bool deltas = hasTable(db, "deltas");
+    Statement whole(db, "SELECT map FROM trees WHERE hash = ?1");
+    std::optional<Statement> changes;
+    if (deltas)
+        changes.emplace(db, "SELECT base, list FROM deltas WHERE hash = ?1");
+    KvLmVhTree base;
+    for (;;) {
+        whole.reset();
+        whole.bind(1, at.view());
+        if (whole.step()) {
+            const std::string_view blob = whole.blob(0);
+            const KvString whichAt = KvString::fromUtf8("handle map " + at.hex());
+            if (kvLmVhSha1(blob) != at)
+                throw storageError(db.name(), whichAt + u" does not match its digest");
+            try {
+                base = kvLmVhDecodeTree(blob);
+            } catch (const KvError& e) {
+                throw storageError(db.name(), whichAt + u": " + e.description());
+            }
+            break;
+        }
+        if (!changes)
+            throw storageError(db.name(), which + u" is missing");
+        changes->reset();
+        changes->bind(1, at.view());
+        if (!changes->step())
+            throw storageError(
+                db.name(),
+                at == hash ? which + u" is missing"
+                           : which + KvString::fromUtf8(": its base " + at.hex() + " is missing"));
+        if (!seen.insert(at).second)
+            throw storageError(db.name(), which + u": its bases form a loop");
+        auto next = KvLmVhDigest::fromBytes(changes->blob(0));
+        if (!next)
+            throw storageError(db.name(), which + u": a base digest is not valid");
+        try {
+            chain.push_back(kvLmVhDecodeTreeDelta(changes->blob(1)));
+        } catch (const KvError& e) {
+            throw storageError(db.name(), which + u": " + e.description());
+        }
+        at = *next;
     }
+    if (!chain.empty()) {
+        // One pass over the base: the newest change of each handle wins.
+        std::map<KvDbHandle, std::optional<KvLmVhDigest>> merged;
+        for (const auto& delta : chain)
+            for (const auto& [handle, entry] : delta)
+                merged.emplace(handle, entry);
+        chain.clear();
+        base = kvLmVhApplyTreeDelta(base, KvLmVhTreeDelta(merged.begin(), merged.end()));
+        if (kvLmVhSha1(kvLmVhEncodeTree(base)) != hash)
+            throw storageError(db.name(), which + u" does not match its digest");
+    }
+    return base;
+}
+
+std::optional<TreeForm> treeForm(const KvLmVhSql::Connection& db, const KvLmVhDigest& hash) {
+    {
+        Statement st(db, "SELECT length(map) FROM trees WHERE hash = ?1");
+        st.bind(1, hash.view());
+        if (st.step())
+            return TreeForm{(st.integer(0) - 8) / 28, 0};
+    }
+    if (!hasTable(db, "deltas"))
+        return std::nullopt;
+    Statement st(db, "SELECT entries, span FROM deltas WHERE hash = ?1");
+    st.bind(1, hash.view());
+    if (!st.step())
+        return std::nullopt;
+    return TreeForm{st.integer(0), st.integer(1)};
 }
 
 void loadObjects(const KvLmVhSql::Connection& db, const KvLmVhTree& entries,
@@ -198,13 +271,12 @@ struct KvLmVhRepository::Impl {
     std::unique_ptr<KvLmVhSql::Statement> selectChanges;
     std::unique_ptr<KvLmVhSql::Statement> selectTreeLength;
     bool hasChanges = false;
+    bool hasDeltas = false;
     int readScopes = 0;
 
     void opened() {
-        KvLmVhSql::Statement st(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' "
-                                    "AND name = 'changes'");
-        st.step();
-        hasChanges = st.integer(0) == 1;
+        hasChanges = KvLmVhStore::hasTable(db, "changes");
+        hasDeltas = KvLmVhStore::hasTable(db, "deltas");
     }
 
     /// The stored changes of `revision` against its parent at `position`; nothing when the
@@ -235,13 +307,17 @@ struct KvLmVhRepository::Impl {
         return changes;
     }
 
-    /// The number of entries of a stored handle map, from its length alone; -1 when missing.
+    /// The number of entries of a stored handle map, from its length or its stored count
+    /// alone; -1 when missing.
     int64_t treeEntries(const KvLmVhDigest& hash) {
         KvLmVhSql::Statement& st = KvLmVhSql::prepared(
-            selectTreeLength, db, "SELECT length(map) FROM trees WHERE hash = ?1");
+            selectTreeLength, db,
+            hasDeltas ? "SELECT (length(map) - 8) / 28 FROM trees WHERE hash = ?1 UNION ALL "
+                        "SELECT entries FROM deltas WHERE hash = ?1"
+                      : "SELECT (length(map) - 8) / 28 FROM trees WHERE hash = ?1");
         KvLmVhSql::ResetOnExit reset{st};
         st.bind(1, hash.view());
-        return st.step() ? (st.integer(0) - 8) / 28 : -1;
+        return st.step() ? st.integer(0) : -1;
     }
 
     /// A stored change list is covered by its own hash only, which anyone can make again: it is

@@ -411,8 +411,16 @@ bool KvSpfWriter::writeFile(const Model& model, const std::string& path,
         return true;
     };
     std::string data;
-    data.reserve(kDrainSize + (1 << 16));
-    const bool ok = writeTo(model, data, problems, drain);
+    bool ok = false;
+    try {
+        data.reserve(kDrainSize + (1 << 16));
+        ok = writeTo(model, data, problems, drain);
+    } catch (...) {
+        // (memory run out, say): no part of the text is left behind.
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
     if (!why.empty() || !drain(data)) {
         ::close(fd);
         ::unlink(temp.c_str());

@@ -80,8 +80,8 @@ TEST(PdfExportDialog, ProposesAPdfBesideTheStoredFolderAndWritesWhatOkTakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tab);
         if (c.stored)
-            openViewerSettings()->setValue(QStringLiteral("settings/export_path"),
-                                           QString::fromLatin1(c.stored));
+            openViewerSettings()->setValueAtPath(QStringLiteral("settings/export_path"),
+                                                 QString::fromLatin1(c.stored));
         KvLmPdfExportParams params;
         params.setOutputFileName(KvString::fromUtf8(c.tab));
         KvLmUIPdfExportParameters dialog(KvLmDatabaseId(), &params, nullptr);
@@ -93,7 +93,7 @@ TEST(PdfExportDialog, ProposesAPdfBesideTheStoredFolderAndWritesWhatOkTakes) {
 
     // OK: the record takes the path, the folder is stored; zoom is written only when changed.
     QTemporaryDir dir;
-    openViewerSettings()->remove(QStringLiteral("settings/export_path"));
+    openViewerSettings()->removePath(QStringLiteral("settings/export_path"));
     KvLmPdfExportParams params;
     params.setOutputFileName(u"cube.stl");
     {
@@ -102,9 +102,9 @@ TEST(PdfExportDialog, ProposesAPdfBesideTheStoredFolderAndWritesWhatOkTakes) {
         dialog.accept();
     }
     EXPECT_EQ(toQString(params.getFilePath()), dir.path() + QStringLiteral("/out.pdf"));
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/export_path")).toString(),
+    EXPECT_EQ(openViewerSettings()->valueAtPath(QStringLiteral("settings/export_path")).toString(),
               dir.path());
-    EXPECT_FALSE(openViewerSettings()->contains(
+    EXPECT_FALSE(openViewerSettings()->containsPath(
         QStringLiteral("settings/export_params/pdf/zoom_to_extents")));
     {
         KvLmUIPdfExportParameters dialog(KvLmDatabaseId(), &params, nullptr);
@@ -114,7 +114,7 @@ TEST(PdfExportDialog, ProposesAPdfBesideTheStoredFolderAndWritesWhatOkTakes) {
     }
     EXPECT_FALSE(params.getZoomToExtents());
     EXPECT_FALSE(openViewerSettings()
-                     ->value(QStringLiteral("settings/export_params/pdf/zoom_to_extents"))
+                     ->valueAtPath(QStringLiteral("settings/export_params/pdf/zoom_to_extents"))
                      .toBool());
     {
         KvLmUIPdfExportParameters dialog(KvLmDatabaseId(), &params, nullptr);

@@ -130,19 +130,19 @@ TEST_F(PdfDialogTest, OkWritesOnlyWhatChangedAndTheCheckedDevicesWithTheirPapers
     EXPECT_TRUE(again.getDeviceNames().isEmpty()) << "no device checked";
     EXPECT_TRUE(again.getPaperSizes().isEmpty());
     auto s = openViewerSettings();
-    EXPECT_TRUE(s->value(kGroup + QStringLiteral("ispublish")).toBool());
-    EXPECT_FALSE(s->value(kGroup + QStringLiteral("zoom_to_extents")).toBool());
-    EXPECT_EQ(s->value(kGroup + QStringLiteral("device")).toInt(), 2);
-    EXPECT_EQ(s->value(kGroup + QStringLiteral("background")).toULongLong(),
+    EXPECT_TRUE(s->valueAtPath(kGroup + QStringLiteral("ispublish")).toBool());
+    EXPECT_FALSE(s->valueAtPath(kGroup + QStringLiteral("zoom_to_extents")).toBool());
+    EXPECT_EQ(s->valueAtPath(kGroup + QStringLiteral("device")).toInt(), 2);
+    EXPECT_EQ(s->valueAtPath(kGroup + QStringLiteral("background")).toULongLong(),
               10u | 20u << 8 | 30u << 16);
 }
 
 TEST_F(PdfDialogTest, ResetForgetsTheStoredOptionsButKeepsDevicesAndPapers) {
     {
         auto s = openViewerSettings();
-        s->setValue(kGroup + QStringLiteral("background"), qulonglong(0x332211));
-        s->setValue(kGroup + QStringLiteral("device"), 0);
-        s->setValue(QStringLiteral("settings/export_path"), QStringLiteral("/exports"));
+        s->setValueAtPath(kGroup + QStringLiteral("background"), qulonglong(0x332211));
+        s->setValueAtPath(kGroup + QStringLiteral("device"), 0);
+        s->setValueAtPath(QStringLiteral("settings/export_path"), QStringLiteral("/exports"));
     }
     KvLmPdfExportParams params;
     params.setOutputFileName(u"cube.stl");

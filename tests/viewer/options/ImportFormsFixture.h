@@ -25,7 +25,7 @@ inline StoreSnapshot storeSnapshot() {
     StoreSnapshot out;
     const auto settings = openViewerSettings();
     for (const QString& key : settings->allKeys())
-        out.insert(key, settings->value(key));
+        out.insert(key, settings->valueAtPath(key));
     return out;
 }
 
@@ -64,11 +64,11 @@ inline void pressReset(KvLmUIImportParameters& form) {
 }
 
 inline QVariant stored(const QString& key) {
-    return openViewerSettings()->value(key);
+    return openViewerSettings()->valueAtPath(key);
 }
 
 inline void store(const QString& key, const QVariant& value) {
-    openViewerSettings()->setValue(key, value);
+    openViewerSettings()->setValueAtPath(key, value);
 }
 
 class ImportFormsTest : public ::testing::Test {

@@ -459,7 +459,7 @@ TEST_F(PagesTest, DialogRemembersItsPage) {
         dialog.pageList()->setCurrentRow(3);
         dialog.closeButton()->click();
     }
-    EXPECT_EQ(openViewerSettings()->value("settings/common_params/lastpage").toInt(), 3);
+    EXPECT_EQ(openViewerSettings()->valueAtPath("settings/common_params/lastpage").toInt(), 3);
     KvLmUICommonParamsDlg next(performance(), grid(), appearance(), general(), nullptr, nullptr,
                                nullptr);
     EXPECT_EQ(next.pageStack()->currentWidget(), next.gridPage());
@@ -468,7 +468,7 @@ TEST_F(PagesTest, DialogRemembersItsPage) {
 TEST_F(PagesTest, StoredPageOutOfRangeShowsGeneralWired) {
     for (int stored : {7, -1, 0x105}) {
         SCOPED_TRACE(stored);
-        openViewerSettings()->setValue("settings/common_params/lastpage", stored);
+        openViewerSettings()->setValueAtPath("settings/common_params/lastpage", stored);
         KvLmUICommonParamsDlg dialog(performance(), grid(), appearance(), general(), nullptr,
                                      nullptr, nullptr);
         // 0x105 keeps its low 8 bits, 5: outside the pages too.
@@ -533,7 +533,7 @@ TEST_F(PagesTest, ResetThenCloseChangesNothingOutside) {
     dialog.closeButton()->click();
     EXPECT_EQ(*generalSpy + *perf, 0);
     EXPECT_TRUE(dialog.generalPage()->committed().enableGrid);
-    EXPECT_FALSE(openViewerSettings()->contains("settings/general/flag"));
+    EXPECT_FALSE(openViewerSettings()->containsPath("settings/general/flag"));
 }
 
 TEST_F(PagesTest, ResetGivesEveryPageTheValuesAFirstStartHas) {
@@ -572,7 +572,7 @@ TEST_F(PagesTest, ResetGivesEveryPageTheValuesAFirstStartHas) {
     readAppearanceSettings(firstAppearance);
     GridParams firstGrid = grid();
     readGridSettings(firstGrid);
-    ASSERT_FALSE(openViewerSettings()->contains("settings/general/flag")) << "an empty store";
+    ASSERT_FALSE(openViewerSettings()->containsPath("settings/general/flag")) << "an empty store";
 
     const GeneralParams& gr = dialog.generalPage()->params();
     EXPECT_FALSE(generalStoredFieldsDiffer(gr, firstGeneral));

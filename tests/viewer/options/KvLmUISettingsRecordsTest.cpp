@@ -28,13 +28,13 @@
 namespace {
 
 void put(const char* key, const QVariant& value) {
-    openViewerSettings()->setValue(QString::fromLatin1(key), value);
+    openViewerSettings()->setValueAtPath(QString::fromLatin1(key), value);
 }
 QVariant stored(const char* key) {
-    return openViewerSettings()->value(QString::fromLatin1(key));
+    return openViewerSettings()->valueAtPath(QString::fromLatin1(key));
 }
 bool storedHas(const char* key) {
-    return openViewerSettings()->contains(QString::fromLatin1(key));
+    return openViewerSettings()->containsPath(QString::fromLatin1(key));
 }
 
 bool sameGrid(const GridParams& a, const GridParams& b) {
@@ -613,7 +613,7 @@ void roundTrip(const KeyCase<Record>& c, const Record& defaults,
     const auto settings = openViewerSettings();
     QMap<QString, QString> before;
     for (const QString& k : settings->allKeys())
-        before.insert(k, settings->value(k).toString());
+        before.insert(k, settings->valueAtPath(k).toString());
     Record changed = defaults;
     c.change(changed);
     ASSERT_FALSE(same(changed, defaults)) << "the change leaves the record as it was";
@@ -621,10 +621,10 @@ void roundTrip(const KeyCase<Record>& c, const Record& defaults,
     const auto after = openViewerSettings();
     QStringList differing;
     for (const QString& k : after->allKeys())
-        if (!before.contains(k) || before.value(k) != after->value(k).toString())
+        if (!before.contains(k) || before.value(k) != after->valueAtPath(k).toString())
             differing << k;
     EXPECT_EQ(differing, QStringList{QString::fromLatin1(c.key)});
-    EXPECT_EQ(after->value(QString::fromLatin1(c.key)).toString().toStdString(),
+    EXPECT_EQ(after->valueAtPath(QString::fromLatin1(c.key)).toString().toStdString(),
               std::string(c.storedText));
     Record back = defaults;
     read(back);

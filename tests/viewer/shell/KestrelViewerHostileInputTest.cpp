@@ -123,7 +123,7 @@ TEST_F(ShellFixture, ATextFileNamedStlIsRefusedWithoutATabOrARecentRow) {
         text += "Minutes of the Tuesday meeting, typed in a hurry.\n";
     ASSERT_TRUE(writeText(path, text));
     // With its options form shown: the file is told about before the form.
-    openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"), 3);
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/import_params/stl/flag"), 3);
     const QStringList recentBefore = window().sliderMenu()->recentFiles();
     const size_t before = databaseCount();
     window().openFilePath(path);

@@ -454,8 +454,9 @@ TEST_F(ShellFixture, RecentFilesAreOfferedAndReopenedByFullPath) {
     KestrelViewerMainWindow& w = window();
     const QStringList recent = w.sliderMenu()->recentFiles();
     ASSERT_EQ(recent, QStringList({c, data("pass-quad.obj"), a}));
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/files/recent")).toStringList(),
-              recent)
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/files/recent")).toStringList(),
+        recent)
         << "kept for the next start";
     EXPECT_NE(w.sliderMenu()->rowButton(c), nullptr);
     EXPECT_NE(w.sliderMenu()->rowButton(data("pass-quad.obj")), nullptr);
@@ -546,7 +547,7 @@ TEST_F(ShellFixture, StoredPanelSizesOfTheWrongShapeGiveTheDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_window.reset();
-        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"), c.stored);
+        openViewerSettings()->setValueAtPath(QStringLiteral("settings/splitter_values"), c.stored);
         KestrelViewerMainWindow& w = window();
         EXPECT_TRUE(w.isVisible()) << "built without a crash";
         auto* splitter = w.findChild<QSplitter*>();

@@ -75,7 +75,7 @@ TEST_F(ExportTest, ARejectedDialogStartsNothing) {
 TEST_F(ExportTest, AnExportWritesThePdfShowsItsStatisticsAndGivesTheNavigationBack) {
     ASSERT_NE(openAndWait(writeScene(QStringLiteral("scene.lsf"))), nullptr);
     const QString pdf = m_tmp.path() + QStringLiteral("/scene.pdf");
-    openViewerSettings()->setValue(QStringLiteral("settings/export_path"), m_tmp.path());
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/export_path"), m_tmp.path());
     answerPdfDialog();
     window().menuToolbar()->menuButton()->click();
     window().sliderMenu()->rowButton(QStringLiteral("ExportPDF"))->click();

@@ -41,7 +41,7 @@ void pressOk(QDialog& d) {
 } // namespace
 
 TEST_F(ShellFixture, DeviceRectangleIsTheViewAreaOnADwgOpen) {
-    openViewerSettings()->remove(kRoot + "dwg/flag");
+    openViewerSettings()->removePath(kRoot + "dwg/flag");
     window().resize(900, 700);
     QString title;
     QSize size;
@@ -77,8 +77,8 @@ TEST_F(ShellFixture, DeviceRectangleIsTheViewAreaOnADwgOpen) {
 
 TEST_F(ShellFixture, StoredOptionsApplyWhenTheFormIsNotShown) {
     // The fixture's STL mark is set; the stored flag switches "Fix normals" off.
-    openViewerSettings()->setValue(kRoot + "stl/flag", 8 | 2);
-    openViewerSettings()->setValue(kRoot + "stl/default_color", qulonglong(0x102030));
+    openViewerSettings()->setValueAtPath(kRoot + "stl/flag", 8 | 2);
+    openViewerSettings()->setValueAtPath(kRoot + "stl/default_color", qulonglong(0x102030));
     KvLmBaseImportParams* params = window().selectImportParams(QStringLiteral("STL"), true, true);
     ASSERT_EQ(params, &window().importParams().stl);
     EXPECT_EQ(m_prompts->dialogCount, 0) << "no form is shown";
@@ -120,7 +120,7 @@ TEST_F(ShellFixture, TheFormAndTheStoredOptionsGiveTheSameTreeAndExplorer) {
         m_window.reset();
         const QString key = kRoot + QLatin1String(f.flagKey);
         // The same stored choices on every road; only the mark differs.
-        openViewerSettings()->setValue(key, road == Road::kFormAccepted ? 0 : f.dontShowBit);
+        openViewerSettings()->setValueAtPath(key, road == Road::kFormAccepted ? 0 : f.dontShowBit);
         m_prompts->dialogCount = 0;
         m_prompts->onDialog = [](QDialog& d) { pressOk(d); };
         m_prompts->dialogAnswers = {QDialog::Accepted};
@@ -162,7 +162,7 @@ TEST_F(ShellFixture, TheFormAndTheStoredOptionsGiveTheSameTreeAndExplorer) {
 }
 
 TEST_F(ShellFixture, StlFormChoiceReachesTheImporterAndTheStore) {
-    openViewerSettings()->remove(kRoot + "stl/flag");
+    openViewerSettings()->removePath(kRoot + "stl/flag");
     m_prompts->onDialog = [&](QDialog& d) {
         QCheckBox* fix = boxOf(d, "Fix normals");
         ASSERT_NE(fix, nullptr);
@@ -177,7 +177,7 @@ TEST_F(ShellFixture, StlFormChoiceReachesTheImporterAndTheStore) {
     const auto& running = static_cast<const KvLmStlImportParams&>(window().loadTask()->params());
     EXPECT_FALSE(running.getFixNormals());
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(openViewerSettings()->value(kRoot + "stl/flag").toUInt(), 2u | 8u);
+    EXPECT_EQ(openViewerSettings()->valueAtPath(kRoot + "stl/flag").toUInt(), 2u | 8u);
     EXPECT_EQ(window().fileTabs()->count(), 1);
     // The mark now skips the form.
     m_prompts->onDialog = nullptr;
@@ -188,7 +188,7 @@ TEST_F(ShellFixture, StlFormChoiceReachesTheImporterAndTheStore) {
 }
 
 TEST_F(ShellFixture, XyzFormLoadsTheCloudWithItsChoices) {
-    openViewerSettings()->remove(kRoot + "upc/flag");
+    openViewerSettings()->removePath(kRoot + "upc/flag");
     const QString path = m_tmp.path() + QStringLiteral("/scan.xyz");
     {
         QFile f(path);
@@ -239,7 +239,7 @@ TEST_F(ShellFixture, XyzFormLoadsTheCloudWithItsChoices) {
 // from the event loop the file may be closed or another shown: the request is then over, and
 // the explorer keeps showing the file that is shown.
 TEST_F(ShellFixture, AStaleRequestForAFilesSceneExplorerChangesNothing) {
-    openViewerSettings()->setValue(kRoot + QLatin1String("stl/flag"), 8);
+    openViewerSettings()->setValueAtPath(kRoot + QLatin1String("stl/flag"), 8);
     KvLmUIBaseView* scene = openAndWait(writeScene(QStringLiteral("other.lsf")));
     ASSERT_NE(scene, nullptr);
     const KvLmDatabaseId other = scene->databaseId();

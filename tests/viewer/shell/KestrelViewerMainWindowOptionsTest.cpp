@@ -43,7 +43,7 @@ QMap<QString, QVariant> recordKeys() {
             k.startsWith(QLatin1String("settings/performance")) ||
             k.startsWith(QLatin1String("settings/appearance")) ||
             k.startsWith(QLatin1String("settings/grid")))
-            out.insert(k, s->value(k));
+            out.insert(k, s->valueAtPath(k));
     return out;
 }
 
@@ -76,9 +76,9 @@ TEST_F(OptionsFixture, AppliedBackgroundReachesTheDeviceAndTheStore) {
         d.closeButton()->click();
     });
     EXPECT_EQ(window().appearanceParams()->backgroundColor, 20u | 30u << 8 | 60u << 16);
-    EXPECT_EQ(openViewerSettings()->value("settings/appearance/bgcolor").toULongLong(),
+    EXPECT_EQ(openViewerSettings()->valueAtPath("settings/appearance/bgcolor").toULongLong(),
               20ull | 30ull << 8 | 60ull << 16);
-    EXPECT_EQ(openViewerSettings()->value("settings/common_params/lastpage").toInt(), 1);
+    EXPECT_EQ(openViewerSettings()->valueAtPath("settings/common_params/lastpage").toInt(), 1);
 }
 
 TEST_F(OptionsFixture, GridSwitchedOnBuildsTheGridEntity) {
@@ -100,7 +100,8 @@ TEST_F(OptionsFixture, GridSwitchedOnBuildsTheGridEntity) {
     EXPECT_EQ(data->getGridStyle(), 1);
     EXPECT_GT(data->getStep(), 0.0) << "automatic: the toolkit chose a step";
     EXPECT_GT(view->gridParams().gridStep, 0.0);
-    EXPECT_EQ(openViewerSettings()->value("settings/general/flag").toUInt() & (1u << 5), 1u << 5);
+    EXPECT_EQ(openViewerSettings()->valueAtPath("settings/general/flag").toUInt() & (1u << 5),
+              1u << 5);
 
     // The next window reads both back.
     m_window.reset();
@@ -144,9 +145,9 @@ TEST_F(OptionsFixture, ApplySlotsAnswerOnlyTheirPages) {
     });
     EXPECT_FALSE(w.generalParams().enableFps);
     EXPECT_TRUE(w.performanceParams().fixedFrameRate);
-    EXPECT_EQ(openViewerSettings()->value("settings/performanceflag").toLongLong(),
+    EXPECT_EQ(openViewerSettings()->valueAtPath("settings/performanceflag").toLongLong(),
               0x40021 | 1 << 6);
-    EXPECT_FALSE(openViewerSettings()->contains("settings/appearance/bgcolor"));
+    EXPECT_FALSE(openViewerSettings()->containsPath("settings/appearance/bgcolor"));
 }
 
 TEST_F(OptionsFixture, GdiDeviceFallsBackWithoutACrash) {
@@ -197,8 +198,8 @@ TEST_F(OptionsFixture, AfterAnObjLoadThePagesShowAndKeepTheStoredValues) {
     // Stored for every file: multithreading and the fixed frame rate on, double buffering
     // off. No "Obj" keys: the OBJ load reads the family's defaults into the window.
     const qint64 flag = (4 << 16) | 1 | 2 | 32 | 64;
-    openViewerSettings()->setValue("settings/performanceflag", flag);
-    openViewerSettings()->setValue("settings/general/flag_device", 221 & ~1);
+    openViewerSettings()->setValueAtPath("settings/performanceflag", flag);
+    openViewerSettings()->setValueAtPath("settings/general/flag_device", 221 & ~1);
     KvLmUIBaseView* view = openAndWait(data("pass-quad.obj"));
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(window().performanceParams().enableMultithread) << "the family's copy";
@@ -224,9 +225,9 @@ TEST_F(OptionsFixture, AfterAnObjLoadThePagesShowAndKeepTheStoredValues) {
         d.performancePage()->findChild<QSlider*>()->setValue(20);
         d.okButton()->click();
     });
-    EXPECT_EQ(openViewerSettings()->value("settings/performanceflag").toLongLong(), flag);
-    EXPECT_EQ(openViewerSettings()->value("settings/performancefps").toDouble(), 20.0);
-    EXPECT_EQ(openViewerSettings()->value("settings/general/flag_device").toInt(), 221 & ~1);
+    EXPECT_EQ(openViewerSettings()->valueAtPath("settings/performanceflag").toLongLong(), flag);
+    EXPECT_EQ(openViewerSettings()->valueAtPath("settings/performancefps").toDouble(), 20.0);
+    EXPECT_EQ(openViewerSettings()->valueAtPath("settings/general/flag_device").toInt(), 221 & ~1);
     EXPECT_TRUE(view->performanceParams().enableMultithread);
     EXPECT_TRUE(view->performanceParams().fixedFrameRate);
     EXPECT_EQ(view->performanceParams().fps, 20.0);

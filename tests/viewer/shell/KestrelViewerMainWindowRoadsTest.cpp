@@ -229,7 +229,7 @@ TEST_F(RoadsFixture, ANoticeOfTheOpenDialogShowsAtOnceOthersWaitTheirTurn) {
 }
 
 TEST_F(RoadsFixture, TheSelectabilityWarningShowsOverTheFormBeforeAnythingIsStored) {
-    openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"), 3);
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/import_params/stl/flag"), 3);
     const QString key = QStringLiteral("settings/general/selectability/Stl");
     QStringList during;
     QVariant storedDuring;
@@ -246,7 +246,7 @@ TEST_F(RoadsFixture, TheSelectabilityWarningShowsOverTheFormBeforeAnythingIsStor
             during << m.title;
         ASSERT_FALSE(m_prompts->messages.empty());
         EXPECT_EQ(m_prompts->messages[0].parent, &form);
-        storedDuring = openViewerSettings()->value(key);
+        storedDuring = openViewerSettings()->valueAtPath(key);
     };
     m_prompts->dialogAnswers = {QDialog::Rejected};
     window().openFilePath(data("pass-tetra.stl"));
@@ -349,7 +349,7 @@ TEST_F(RoadsFixture, ClosingAFileTabShowsTheFileThatBecomesActive) {
         {"the last of three, itself shown", 2, 2, "b.stl"},
     };
     // The form asks the hierarchy tree's properties (the file row among them).
-    openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"), 3);
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/import_params/stl/flag"), 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_window.reset();
@@ -380,7 +380,7 @@ TEST_F(RoadsFixture, ClosingAFileTabShowsTheFileThatBecomesActive) {
 }
 
 TEST_F(RoadsFixture, ThePropertiesFileRowFollowsTheActiveTab) {
-    openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"), 3);
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/import_params/stl/flag"), 3);
     m_prompts->dialogAnswers = {QDialog::Accepted, QDialog::Accepted, QDialog::Accepted};
     const QStringList names = {"one.stl", "two.stl", "three.stl"};
     for (const QString& name : names)
@@ -404,7 +404,7 @@ TEST_F(RoadsFixture, ThePropertiesFileRowFollowsTheActiveTab) {
 // ---- commands ---------------------------------------------------------------------------------
 
 TEST_F(RoadsFixture, CollisionDetectionBesideTheNativeTabBringsTheOrreryPanelForward) {
-    openViewerSettings()->setValue(QStringLiteral("settings/general/propertiestype"), 0);
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/general/propertiestype"), 0);
     ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
     QTabWidget* tabs = dock().tabWidget();
     ASSERT_NE(tabs, nullptr);
@@ -505,16 +505,16 @@ public:
                            QString::fromLocal8Bit(qgetenv(kStoreVariable)));
         const QString rotationKey = QStringLiteral("settings/rotation/rotationSettings");
         if (step == "write") {
-            openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"),
-                                           8 | 3);
+            openViewerSettings()->setValueAtPath(QStringLiteral("settings/import_params/stl/flag"),
+                                                 8 | 3);
             registerViewRecordTypes();
-            openViewerSettings()->setValue(
+            openViewerSettings()->setValueAtPath(
                 rotationKey, QVariant::fromValue(RotationSettings{1, 0, 0, 2.5, false}));
         }
         ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
         // A view record stored by the last run reads back after the window's own reads.
         const RotationSettings rotation =
-            openViewerSettings()->value(rotationKey).value<RotationSettings>();
+            openViewerSettings()->valueAtPath(rotationKey).value<RotationSettings>();
         printf("ROTATION: %g\n", rotation.speed);
         auto* splitter = window().findChild<QSplitter*>();
         ASSERT_NE(splitter, nullptr);
@@ -560,7 +560,7 @@ TEST_F(RoadsFixture, TheDockIsWhereTheLastRunLeftIt) {
     // keeps a width it can be shown at.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
     QStringList stored;
-    for (int s : openViewerSettings()->value("settings/splitter_values").value<QList<int>>())
+    for (int s : openViewerSettings()->valueAtPath("settings/splitter_values").value<QList<int>>())
         stored << QString::number(s);
     const QStringList shown = written.split(QLatin1Char(' '));
     ASSERT_EQ(stored.size(), 4);

@@ -203,7 +203,7 @@ TEST_F(ShellFixture, ClosingDuringALoadWaitsAndKeepsNothing) {
 }
 
 TEST_F(ShellFixture, CancelledOptionsFormKeepsTheLoadingPageOfARunningLoad) {
-    openViewerSettings()->setValue(QStringLiteral("settings/import_params/obj/flag"), 0);
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/import_params/obj/flag"), 0);
     window().openFilePath(writeLargeStl(200000));
     m_prompts->dialogAnswers = {QDialog::Rejected};
     window().openFilePath(data("pass-quad.obj"));
@@ -259,8 +259,8 @@ TEST_F(ShellFixture, ClosingATabDeletesItAndRemovesItsDatabase) {
 }
 
 TEST_F(ShellFixture, DeviceDialogCancelClosesTheMainWindow) {
-    openViewerSettings()->setValue(QStringLiteral("settings/general/device"),
-                                   QStringLiteral("DirectX"));
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/general/device"),
+                                         QStringLiteral("DirectX"));
     const size_t before = databaseCount();
     m_prompts->messageAnswers = {QMessageBox::Cancel};
     window().openFilePath(data("pass-tetra.stl"));
@@ -281,8 +281,8 @@ TEST_F(ShellFixture, DeviceDialogCancelClosesTheMainWindow) {
 }
 
 TEST_F(ShellFixture, DeviceDialogOkFallsBackToTheDefaultDevice) {
-    openViewerSettings()->setValue(QStringLiteral("settings/general/device"),
-                                   QStringLiteral("GDI"));
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/general/device"),
+                                         QStringLiteral("GDI"));
     m_prompts->messageAnswers = {QMessageBox::Ok};
     window().openFilePath(data("pass-tetra.stl"));
     ASSERT_TRUE(waitIdle());
@@ -403,7 +403,7 @@ TEST_F(ShellFixture, EachSuffixSelectsItsFamilyFormAndCallbacks) {
     };
     // The fixture hides some forms; here every form rule has its default.
     for (const char* key : {"stl/flag", "obj/flag", "dwg/flag", "upc/flag"})
-        openViewerSettings()->remove(QStringLiteral("settings/import_params/") + key);
+        openViewerSettings()->removePath(QStringLiteral("settings/import_params/") + key);
     ImportParamsSet& params = window().importParams();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suffix);

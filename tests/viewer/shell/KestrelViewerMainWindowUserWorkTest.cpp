@@ -71,8 +71,8 @@ protected:
     /// Opens the file in a new window whose panel widths were stored as `widths`.
     KvLmUIBaseView* openInANewWindow(const QString& file, const QList<int>& widths) {
         m_window.reset();
-        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                       QVariant::fromValue(widths));
+        openViewerSettings()->setValueAtPath(QStringLiteral("settings/splitter_values"),
+                                             QVariant::fromValue(widths));
         return openAndWait(file);
     }
     /// Drags a splitter handle by `dx` pixels with the left button.
@@ -193,7 +193,7 @@ TEST_F(UserWorkFixture, AnEdgeDraggedBeforeAnyStorageOpensLeavesTheRevisionsPane
     ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
     dragHandle(splitter()->handle(2), 40);
     const QList<int> stored =
-        openViewerSettings()->value("settings/splitter_values").value<QList<int>>();
+        openViewerSettings()->valueAtPath("settings/splitter_values").value<QList<int>>();
     ASSERT_EQ(stored.size(), 4);
     EXPECT_GT(stored[0], 0) << "a hidden panel keeps a width it can show at";
     m_window.reset();
@@ -223,11 +223,11 @@ TEST_F(UserWorkFixture, APanelDraggedShutIsSwitchedOffAndComesBackWithItsWidth) 
 
 TEST_F(UserWorkFixture, AFileKeepsItsBackgroundAndANewFileGetsTheStoredOne) {
     const uint32_t stored = 30u | 60u << 8 | 90u << 16;
-    openViewerSettings()->setValue(QStringLiteral("settings/appearance/bgcolor"),
-                                   qulonglong(stored));
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/appearance/bgcolor"),
+                                         qulonglong(stored));
     // The storage's model layout takes the drawing family's background, black here.
-    openViewerSettings()->setValue(QStringLiteral("settings/import_params/dwg/bg_color"),
-                                   qulonglong(0));
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/import_params/dwg/bg_color"),
+                                         qulonglong(0));
     KvLmUIBaseView* storage = openAndWait(writeStorage(QStringLiteral("dark.psf")));
     ASSERT_NE(storage, nullptr);
     const KvLmGsDeviceId storageDevice = storage->deviceId();
@@ -355,8 +355,8 @@ TEST_F(UserWorkFixture, ABimModelsFixedFrameRateIsItsOwnAndANewFileGetsTheStored
 TEST_F(UserWorkFixture, WhatAStoragesViewChangesOfItsRecordsStaysInIt) {
     // The stored device cannot be set up: each new view asks, and on Ok falls back to the
     // default device with the default performance options, for itself only.
-    openViewerSettings()->setValue(QStringLiteral("settings/general/device"),
-                                   QStringLiteral("GDI"));
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/general/device"),
+                                         QStringLiteral("GDI"));
     PerformanceParams stored;
     initPerformanceParams(stored);
     stored.fps = 30.0;
@@ -767,7 +767,7 @@ TEST_F(UserWorkFixture, TheQuestionsSaveOffersTheFilesOwnNameAndFolder) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString part = folder + QStringLiteral("/part.stl");
     ASSERT_TRUE(QFile::copy(data("pass-tetra.stl"), part));
-    openViewerSettings()->setValue(QStringLiteral("default_save_dir"), m_tmp.path());
+    openViewerSettings()->setValueAtPath(QStringLiteral("default_save_dir"), m_tmp.path());
     KvLmUIBaseView* view = openAndWait(part);
     ASSERT_NE(view, nullptr);
     drawRectangle(view);

@@ -42,7 +42,7 @@ protected:
     /// shown and answered OK (the hierarchy tree is built), else it is switched off.
     KvLmUIBaseView* openBoxes(bool form) {
         if (form) {
-            openViewerSettings()->remove(QStringLiteral("settings/import_params/obj/flag"));
+            openViewerSettings()->removePath(QStringLiteral("settings/import_params/obj/flag"));
             m_prompts->dialogAnswers = {QDialog::Accepted};
         }
         KvLmUIBaseView* view = openAndWait(data("pass-three-boxes.obj"));

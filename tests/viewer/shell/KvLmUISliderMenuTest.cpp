@@ -28,7 +28,7 @@ QStringList numbered(int n) {
 }
 
 QStringList storedRecent() {
-    return openViewerSettings()->value(kRecent).toStringList();
+    return openViewerSettings()->valueAtPath(kRecent).toStringList();
 }
 } // namespace
 
@@ -63,11 +63,11 @@ TEST(RecentFiles, AddingKeepsTheListRules) {
         SCOPED_TRACE(c.name);
         ScopedSettingsDir settings;
         if (!c.stored.isEmpty())
-            openViewerSettings()->setValue(kRecent, c.stored);
+            openViewerSettings()->setValueAtPath(kRecent, c.stored);
         KvLmUISliderMenu menu(nullptr);
         EXPECT_EQ(menu.recentFiles(), c.stored);
         // A marker shows whether the list is written.
-        openViewerSettings()->setValue(kRecent, QStringList{"marker", "list"});
+        openViewerSettings()->setValueAtPath(kRecent, QStringList{"marker", "list"});
         EXPECT_EQ(menu.addRecentFile(c.added), c.changed);
         EXPECT_EQ(menu.recentFiles(), c.after);
         EXPECT_EQ(storedRecent(), c.changed ? c.after : QStringList({"marker", "list"}));
@@ -76,11 +76,11 @@ TEST(RecentFiles, AddingKeepsTheListRules) {
 
 TEST(RecentFiles, AForeignStoredValueReadsAsEmpty) {
     ScopedSettingsDir settings;
-    openViewerSettings()->setValue(kRecent, 42);
+    openViewerSettings()->setValueAtPath(kRecent, 42);
     EXPECT_TRUE(KvLmUISliderMenu::readRecentFiles().isEmpty());
-    openViewerSettings()->setValue(kRecent, QVariant::fromValue(QList<int>{1, 2}));
+    openViewerSettings()->setValueAtPath(kRecent, QVariant::fromValue(QList<int>{1, 2}));
     EXPECT_TRUE(KvLmUISliderMenu::readRecentFiles().isEmpty());
-    openViewerSettings()->setValue(kRecent, QStringList{"/only.stl"});
+    openViewerSettings()->setValueAtPath(kRecent, QStringList{"/only.stl"});
     EXPECT_EQ(KvLmUISliderMenu::readRecentFiles(), QStringList{"/only.stl"});
 }
 
@@ -149,7 +149,7 @@ TEST(SliderMenu, RowsFollowTheRecentList) {
         SCOPED_TRACE(c.recent);
         ScopedSettingsDir settings;
         if (c.recent)
-            openViewerSettings()->setValue(kRecent, numbered(c.recent));
+            openViewerSettings()->setValueAtPath(kRecent, numbered(c.recent));
         KvLmUISliderMenu menu(nullptr);
         EXPECT_EQ(menu.widget()->objectName(), QStringLiteral("HideMenu"));
         for (const char* row : {"Open", "Save", "SaveAs", "ExportPDF", "Options", "Exit"})
@@ -168,7 +168,7 @@ TEST(SliderMenu, RowsFollowTheRecentList) {
 
 TEST(SliderMenu, RowsSendTheirNamesAndARecentRowItsFullPath) {
     ScopedSettingsDir settings;
-    openViewerSettings()->setValue(kRecent, numbered(3));
+    openViewerSettings()->setValueAtPath(kRecent, numbered(3));
     QWidget window;
     KvLmUISliderMenu menu(&window);
     QSignalSpy sent(menu.mapper(), &QSignalMapper::mappedString);
@@ -224,7 +224,7 @@ TEST(SliderMenu, EveryRowsTextStartsAtOneEdgeWithOrWithoutAPicture) {
     const QStringList recent = {QStringLiteral("/models/plan.psf"),
                                 QStringLiteral("/models/part.stl"),
                                 QStringLiteral("/models/older.obj")};
-    openViewerSettings()->setValue(kRecent, recent);
+    openViewerSettings()->setValueAtPath(kRecent, recent);
     QWidget window;
     window.resize(600, 700);
     KvLmUISliderMenu menu(&window);

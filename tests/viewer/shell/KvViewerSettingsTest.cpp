@@ -27,6 +27,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -225,11 +226,142 @@ TEST_F(SettingsTableTest, AStoreFileOfTheEarlierFormReadsTheSameValues) {
     for (const QString& path : plain.allKeys()) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_NE(kvViewerSettingOf(path), nullptr);
-        EXPECT_EQ(store->value(path), plain.value(path));
+        EXPECT_EQ(store->valueAtPath(path), plain.value(path));
     }
-    EXPECT_EQ(store->value("settings/import_params/stl/flag").toUInt(), 11u);
-    EXPECT_EQ(store->value("default_save_dir").toString(), QStringLiteral("/srv/models"));
+    EXPECT_EQ(store->valueAtPath("settings/import_params/stl/flag").toUInt(), 11u);
+    EXPECT_EQ(store->valueAtPath("default_save_dir").toString(), QStringLiteral("/srv/models"));
     EXPECT_EQ(kvViewerSettingsFaults(), QStringList());
+}
+
+TEST_F(SettingsTableTest, EveryKindOfRowReadsAHandWrittenFileOfTheEarlierKeys) {
+    // One key of each group and form, as earlier versions named them, with values no first
+    // start has; read back through the rows of the table and the readers that use them.
+    const QString file = m_settings->path() + "/Kestrel Group/Kestrel Viewer.conf";
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\n"
+                "default_dir=/srv/open\n"
+                "default_filter=STL(*.stl)\n"
+                "\n"
+                "[settings]\n"
+                "export_path=/srv/out\n"
+                "performanceflag=327683\n"
+                "performanceflag\\Dwg=65536\n"
+                "appearance\\markup\\weight=7\n"
+                "appearance\\ssaopower_2=1.5\n"
+                "appearance\\transparency\\mode=1\n"
+                "collision_dlg\\tolerance=0.125\n"
+                "collisions\\opacity_a=40\n"
+                "common_params\\lastpage=2\n"
+                "cuttingplane\\fillingenabled=false\n"
+                "cuttingplane\\rgbacolor=4278255360\n"
+                "cuttingplane\\fillingpatternstyle=5\n"
+                "donshowdlgs\\CuttingPlaneFill=1\n"
+                "export_params\\pdf\\device=2\n"
+                "export_params\\pdf\\zoom_to_extents=false\n"
+                "general\\flag=1\n"
+                "general\\flag_device\\IFC=1\n"
+                "general\\selectability\\Dwg=Default\n"
+                "general\\propertiestype=0\n"
+                "grid\\originy=2.5\n"
+                "grid\\ydivide=9\n"
+                "grid\\majorcolor=#102030\n"
+                "import_params\\dwg\\threads=7\n"
+                "import_params\\ifc\\deviation=0.75\n"
+                "import_params\\nw\\default_nw_color=255\n"
+                "import_params\\upc\\pointsize=3\n"
+                "snap_opt\\snap_color=65280\n");
+    }
+    struct Case {
+        KvSetting row;
+        const char* format;
+        QVariant want;
+    };
+    const Case cases[] = {
+        {KvSetting::kDefaultDir, "", QStringLiteral("/srv/open")},
+        {KvSetting::kDefaultFilter, "", QStringLiteral("STL(*.stl)")},
+        {KvSetting::kExportPath, "", QStringLiteral("/srv/out")},
+        {KvSetting::kPerformanceflag, "", 327683},
+        {KvSetting::kPerformanceflag, "Dwg", 65536},
+        {KvSetting::kAppearanceMarkupWeight, "", 7},
+        {KvSetting::kAppearanceSsaopower2, "", 1.5},
+        {KvSetting::kAppearanceTransparencyMode, "", 1},
+        {KvSetting::kCollisionDlgTolerance, "", 0.125},
+        {KvSetting::kCollisionsOpacityA, "", 40},
+        {KvSetting::kCommonLastpage, "", 2},
+        {KvSetting::kCuttingplaneFillingenabled, "", false},
+        {KvSetting::kCuttingplaneRgbacolor, "", qulonglong(4278255360u)},
+        {KvSetting::kCuttingplaneFillingpatternstyle, "", 5},
+        {KvSetting::kDonshowdlgsCuttingPlaneFill, "", 1},
+        {KvSetting::kExportPdfDevice, "", 2},
+        {KvSetting::kExportPdfZoomToExtents, "", false},
+        {KvSetting::kGeneralFlag, "", 1},
+        {KvSetting::kGeneralFlagDevice, "IFC", 1},
+        {KvSetting::kGeneralSelectability, "Dwg", QStringLiteral("Default")},
+        {KvSetting::kGeneralPropertiestype, "", 0},
+        {KvSetting::kGridOriginy, "", 2.5},
+        {KvSetting::kGridYdivide, "", 9},
+        {KvSetting::kImportDwgThreads, "", 7},
+        {KvSetting::kImportIfcDeviation, "", 0.75},
+        {KvSetting::kImportNwDefaultNwColor, "", 255},
+        {KvSetting::kImportUpcPointsize, "", 3},
+        {KvSetting::kSnapOptSnapColor, "", 65280},
+    };
+    kvClearViewerSettingsFaults();
+    {
+        const auto store = openViewerSettings();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(kvSettingPath(c.row, QLatin1String(c.format)).toStdString());
+            EXPECT_TRUE(store->contains(c.row, QLatin1String(c.format)));
+            QVariant got = store->value(c.row, QLatin1String(c.format));
+            ASSERT_TRUE(got.convert(c.want.userType()));
+            EXPECT_EQ(got, c.want);
+        }
+    }
+    // The readers see them.
+    PerformanceParams p;
+    initPerformanceParams(p);
+    readPerformanceSettings(p, QStringLiteral("Dwg"));
+    EXPECT_EQ(p.maxRegenThreads, 1);
+    EXPECT_FALSE(p.blocksCache);
+    readPerformanceSettings(p, QString());
+    EXPECT_EQ(p.maxRegenThreads, 5);
+    EXPECT_TRUE(p.blocksCache);
+    EXPECT_TRUE(p.enableMultithread);
+    GeneralParams g;
+    initGeneralParams(g);
+    readGeneralSettings(g, QStringLiteral("Dwg"), true);
+    EXPECT_EQ(g.selectability, QStringLiteral("Default"));
+    EXPECT_EQ(g.propertiesType, 0);
+    EXPECT_TRUE(g.createLsf);
+    EXPECT_FALSE(g.mtOpen);
+    readGeneralSettings(g, QStringLiteral("IFC"), true);
+    EXPECT_TRUE(g.doubleBufferEnabled);
+    EXPECT_FALSE(g.useVisualStyles);
+    GridParams r;
+    initGridParams(r);
+    readGridSettings(r);
+    EXPECT_EQ(r.origin.y, 2.5);
+    EXPECT_EQ(r.yDivide, 9);
+    uint8_t red = 0, green = 0, blue = 0;
+    r.majorColor.getColor(red, green, blue);
+    EXPECT_EQ(std::make_tuple(red, green, blue), std::make_tuple(0x10, 0x20, 0x30));
+    destroyGridParams(r);
+    CuttingPlaneFillParams fill;
+    readCuttingPlaneFillParams(fill);
+    EXPECT_FALSE(fill.fillingEnabled());
+    EXPECT_EQ(fill.fillingColor(), 4278255360u);
+    EXPECT_EQ(fill.fillingPatternStyle(), 5);
+    SnapOptions snap;
+    KvLmUISnap::loadSnapOptions(snap);
+    EXPECT_EQ(snap.color, 65280u);
+    EXPECT_EQ(kvViewerSettingsFaults(), QStringList());
+    // A key the file does not hold reads as its row's default.
+    EXPECT_EQ(openViewerSettings()->value(KvSetting::kGridXdivide).toInt(), 2);
+    EXPECT_EQ(openViewerSettings()->value(KvSetting::kGeneralDevice).toString(),
+              QStringLiteral("OpenGLES2"));
 }
 
 } // namespace

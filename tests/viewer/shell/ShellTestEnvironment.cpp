@@ -48,10 +48,10 @@ void ShellFixture::SetUp() {
     m_prompts = std::make_unique<RecordingPrompts>();
     // The forms of the families the tests open are switched off unless a test asks for them.
     const auto s = openViewerSettings();
-    s->setValue(QStringLiteral("settings/import_params/stl/flag"), 8 | 3);
-    s->setValue(QStringLiteral("settings/import_params/obj/flag"), 1);
-    s->setValue(QStringLiteral("settings/import_params/dwg/flag"), 4);
-    s->setValue(QStringLiteral("settings/import_params/upc/flag"), 1);
+    s->setValueAtPath(QStringLiteral("settings/import_params/stl/flag"), 8 | 3);
+    s->setValueAtPath(QStringLiteral("settings/import_params/obj/flag"), 1);
+    s->setValueAtPath(QStringLiteral("settings/import_params/dwg/flag"), 4);
+    s->setValueAtPath(QStringLiteral("settings/import_params/upc/flag"), 1);
 }
 
 void ShellFixture::TearDown() {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <new>
 
 namespace {
 class FunctionTask : public ThreadTask {
@@ -57,6 +58,8 @@ TEST(ThreadWorker, ExactlyOneSignalPerRun) {
          "load failed"},
         {"platform error", [](FunctionTask&) { throw KvError(u"KvLmDatabase is NULL"); }, 0, 1, 0,
          "KvLmDatabase is NULL"},
+        {"memory run out", [](FunctionTask&) { throw std::bad_alloc(); }, 0, 1, 0,
+         "Not enough memory to finish the task."},
         {"anything else", [](FunctionTask&) { throw 42; }, 0, 0, 1, nullptr},
     };
     ThreadWorker worker;

@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(ViewSaveTest, TheFirstSaveAsksTheNextWritesSilently) {
-    openViewerSettings()->setValue(QStringLiteral("default_save_dir"), m_dir.path());
+    openViewerSettings()->setValueAtPath(QStringLiteral("default_save_dir"), m_dir.path());
     KvLmUIBaseView& view = makeView();
     const QString path = tmp(QStringLiteral("scene.lsf"));
     m_prompts.saveFileAnswers = {path};
@@ -132,7 +132,7 @@ TEST_F(ViewSaveTest, TheFirstSaveAsksTheNextWritesSilently) {
     kvLmGetFactory().removeDatabase(back);
 
     // The folder of the last Save As is offered next, and a cancelled dialog does nothing.
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("default_save_dir")).toString(),
+    EXPECT_EQ(openViewerSettings()->valueAtPath(QStringLiteral("default_save_dir")).toString(),
               m_dir.path());
     EXPECT_FALSE(view.saveAs());
     EXPECT_EQ(view.streamFileName(), QFileInfo(path).canonicalFilePath());

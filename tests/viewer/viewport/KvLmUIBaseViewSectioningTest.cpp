@@ -122,22 +122,22 @@ TEST_F(SectioningTest, RecordWritesOnlyChangedValuesWhilePersistent) {
     p.setFillingEnabled(true);
     p.setFillingColor(0xff0000ffu);
     p.setFillingPatternStyle(1);
-    EXPECT_FALSE(settings->contains(kFillKey));
-    EXPECT_FALSE(settings->contains(kColorKey));
-    EXPECT_FALSE(settings->contains(kStyleKey));
+    EXPECT_FALSE(settings->containsPath(kFillKey));
+    EXPECT_FALSE(settings->containsPath(kColorKey));
+    EXPECT_FALSE(settings->containsPath(kStyleKey));
     // Changed values write their keys; colours go as unsigned 64-bit.
     p.setFillingColor(0x8000ff00u);
     p.setFillingPatternEnabled(false);
     p.setFillingPatternStyle(6);
-    EXPECT_EQ(openViewerSettings()->value(kColorKey).toULongLong(), 0x8000ff00ull);
-    EXPECT_FALSE(openViewerSettings()->value(kPatternKey).toBool());
-    EXPECT_EQ(openViewerSettings()->value(kStyleKey).toInt(), 6);
+    EXPECT_EQ(openViewerSettings()->valueAtPath(kColorKey).toULongLong(), 0x8000ff00ull);
+    EXPECT_FALSE(openViewerSettings()->valueAtPath(kPatternKey).toBool());
+    EXPECT_EQ(openViewerSettings()->valueAtPath(kStyleKey).toInt(), 6);
     // Without persistent nothing is written.
     p.setPersistent(false);
     p.setFillingPatternColor(0x123456u);
-    EXPECT_FALSE(openViewerSettings()->contains(kPatternColorKey));
+    EXPECT_FALSE(openViewerSettings()->containsPath(kPatternColorKey));
     // A stored colour comes back as its low 32 bits.
-    openViewerSettings()->setValue(kPatternColorKey, qulonglong(0x1ff00aa55ull));
+    openViewerSettings()->setValueAtPath(kPatternColorKey, qulonglong(0x1ff00aa55ull));
     CuttingPlaneFillParams back;
     readCuttingPlaneFillParams(back);
     EXPECT_EQ(back.fillingPatternColor(), 0xff00aa55u);
@@ -171,8 +171,8 @@ TEST_F(SectioningTest, AddCuttingPlaneRefusals) {
 
 TEST_F(SectioningTest, FirstPlaneSetsTheFillingLaterOnesLeaveIt) {
     m_view.reset();
-    openViewerSettings()->setValue(kFillKey, false);
-    openViewerSettings()->setValue(kColorKey, qulonglong(0xff00ff00u));
+    openViewerSettings()->setValueAtPath(kFillKey, false);
+    openViewerSettings()->setValueAtPath(kColorKey, qulonglong(0xff00ff00u));
     makeView();
     ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
     EXPECT_EQ(questions(), 0); // filling off: no check
@@ -276,12 +276,12 @@ TEST_F(SectioningTest, GeometryCheckAsksUntilAnsweredYes) {
     open.openObject(1)->appendShell(4, quad, 5, face);
     makeView();
     // Key set: no question, counted as No.
-    openViewerSettings()->setValue(
+    openViewerSettings()->setValueAtPath(
         QStringLiteral("settings/donshowdlgs/CuttingPlaneFillGeometryCheck"), 1);
     ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
     EXPECT_EQ(questions(), 0);
     m_view->removeCuttingPlanes();
-    openViewerSettings()->setValue(
+    openViewerSettings()->setValueAtPath(
         QStringLiteral("settings/donshowdlgs/CuttingPlaneFillGeometryCheck"), 0);
     // No: asked again at the next first plane.
     m_prompts.messageAnswers = {QMessageBox::No};
@@ -536,7 +536,7 @@ TEST_F(SectioningTest, OptionsDialogAppliesStoresAndRestores) {
         dlg.fillingPatternEnable(Qt::Unchecked);
         dlg.onApplyBtn();
         EXPECT_EQ(sectionFill(), std::make_tuple(true, 0x800000ffu, false, 4, 0xff0000u));
-        EXPECT_FALSE(openViewerSettings()->contains(kStyleKey));
+        EXPECT_FALSE(openViewerSettings()->containsPath(kStyleKey));
         dlg.onCancelBtn();
         EXPECT_EQ(sectionFill(), stored);
         EXPECT_EQ(m_view->cuttingPlaneFillParams()->fillingPatternStyle(), 1);
@@ -553,8 +553,8 @@ TEST_F(SectioningTest, OptionsDialogAppliesStoresAndRestores) {
         EXPECT_EQ(std::get<3>(sectionFill()), 7);
         EXPECT_FALSE(m_view->cuttingPlaneFillParams()->fillingEnabled());
         EXPECT_EQ(m_view->cuttingPlaneFillParams()->fillingPatternStyle(), 7);
-        EXPECT_EQ(openViewerSettings()->value(kStyleKey).toInt(), 7);
-        EXPECT_FALSE(openViewerSettings()->value(kFillKey).toBool());
+        EXPECT_EQ(openViewerSettings()->valueAtPath(kStyleKey).toInt(), 7);
+        EXPECT_FALSE(openViewerSettings()->valueAtPath(kFillKey).toBool());
     }
     // Filling switched on shows the notice unless its key is set.
     const size_t before = m_prompts.messages.size();
@@ -562,7 +562,8 @@ TEST_F(SectioningTest, OptionsDialogAppliesStoresAndRestores) {
     dlg.fillingEnable(Qt::Checked);
     ASSERT_EQ(m_prompts.messages.size(), before + 1);
     EXPECT_EQ(m_prompts.messages.back().title, QStringLiteral("Cutting plane: Filling"));
-    openViewerSettings()->setValue(QStringLiteral("settings/donshowdlgs/CuttingPlaneFill"), 1);
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/donshowdlgs/CuttingPlaneFill"),
+                                         1);
     dlg.fillingEnable(Qt::Checked);
     EXPECT_EQ(m_prompts.messages.size(), before + 1);
 }

@@ -113,8 +113,8 @@ TEST_F(ViewFixture, HighlightStyleRecordRoundTrip) {
     view->readHighlightStyleParams(read);
     EXPECT_TRUE(read.useDefault) << "no stored record gives the default";
 
-    openViewerSettings()->setValue(QStringLiteral("settings/highlight/parameters"),
-                                   QVariant::fromValue(QStringList{"foreign"}));
+    openViewerSettings()->setValueAtPath(QStringLiteral("settings/highlight/parameters"),
+                                         QVariant::fromValue(QStringList{"foreign"}));
     read.useDefault = false;
     view->readHighlightStyleParams(read);
     EXPECT_TRUE(read.useDefault) << "a foreign stored type gives the default";

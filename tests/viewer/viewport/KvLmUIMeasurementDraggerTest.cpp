@@ -275,7 +275,7 @@ TEST_F(MeasureToolTest, ClicksOffEverySnapDoNothingAndTheBandFollowsTheRawPointe
 TEST_F(MeasureToolTest, MeasurementsStayThroughFinishAndGoWithTheTool) {
     KvLmUISelectionOptions hover;
     hover.hoverHighlightFlag = true;
-    KvLmUISelectionOptions::write(QStringLiteral("settings/selection_opt/sel_dragger"), hover);
+    KvLmUISelectionOptions::write(KvSetting::kSelectionOptSelDragger, hover);
     makeCubeView();
     ASSERT_TRUE(m_view->isHoverHighlightEnabled());
     KvLmDraggerPtr held = m_view->activeDragger();
@@ -308,7 +308,7 @@ TEST_F(MeasureToolTest, MeasurementsStayThroughFinishAndGoWithTheTool) {
 TEST_F(MeasureToolTest, AListedDefaultHighlightStyleIsLeftAlone) {
     KvLmUISelectionOptions hover;
     hover.hoverHighlightFlag = true;
-    KvLmUISelectionOptions::write(QStringLiteral("settings/selection_opt/sel_dragger"), hover);
+    KvLmUISelectionOptions::write(KvSetting::kSelectionOptSelDragger, hover);
     makeCubeView();
     KvLmGsDevicePtr device = m_view->deviceId().openObject(1);
     const KvLmHighlightStyleId stipple = m_db.openObject(0)->findHighlightStyle(u"Stipple");
@@ -383,8 +383,8 @@ TEST_F(MeasureToolTest, SnapOptionsDialogStoresOnOkAndRecoloursTheRunningTool) {
     // Reset shows the defaults without storing; Cancel stores nothing.
     {
         const auto s = openViewerSettings();
-        s->setValue(QStringLiteral("settings/snap_opt/snap_size"), 9u);
-        s->setValue(QStringLiteral("settings/snap_opt/snap_color"), 0xFF00FF00u);
+        s->setValueAtPath(QStringLiteral("settings/snap_opt/snap_size"), 9u);
+        s->setValueAtPath(QStringLiteral("settings/snap_opt/snap_color"), 0xFF00FF00u);
     }
     m_prompts.onDialog = [](QDialog& d) {
         auto& dialog = static_cast<KvLmUISnapOptionsDialog&>(d);
@@ -399,8 +399,9 @@ TEST_F(MeasureToolTest, SnapOptionsDialogStoresOnOkAndRecoloursTheRunningTool) {
     };
     m_prompts.dialogAnswers = {QDialog::Rejected};
     m_view->showSnapOptionsDialog();
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/snap_opt/snap_size")).toUInt(),
-              9u);
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/snap_opt/snap_size")).toUInt(),
+        9u);
 
     // Ok with green and size 5: stored, and the running tool recolours at once.
     m_prompts.onDialog = [](QDialog& d) {
@@ -416,11 +417,12 @@ TEST_F(MeasureToolTest, SnapOptionsDialogStoresOnOkAndRecoloursTheRunningTool) {
     m_view->showSnapOptionsDialog();
     const QColor green("Green");
     const KvLmColorDef stored(uint8_t(green.red()), uint8_t(green.green()), uint8_t(green.blue()));
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/snap_opt/snap_size")).toUInt(),
-              5u);
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/snap_opt/snap_color")).toUInt(),
-              uint32_t(green.red()) + uint32_t(green.green()) * 256u +
-                  uint32_t(green.blue()) * 65536u);
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/snap_opt/snap_size")).toUInt(),
+        5u);
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/snap_opt/snap_color")).toUInt(),
+        uint32_t(green.red()) + uint32_t(green.green()) * 256u + uint32_t(green.blue()) * 65536u);
     EXPECT_EQ(t.options().snapSize, 5);
     for (const KvLmUIBaseMeasureObject* o :
          {static_cast<const KvLmUIBaseMeasureObject*>(t.firstMarkers()[0]),
@@ -438,9 +440,9 @@ TEST_F(MeasureToolTest, SnapOptionsDialogStoresOnOkAndRecoloursTheRunningTool) {
     m_prompts.dialogAnswers = {QDialog::Accepted};
     m_view->showSnapOptionsDialog();
     EXPECT_EQ(colorOf(line), stored);
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/snap_opt/snap_color")).toUInt(),
-              uint32_t(green.red()) + uint32_t(green.green()) * 256u +
-                  uint32_t(green.blue()) * 65536u);
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/snap_opt/snap_color")).toUInt(),
+        uint32_t(green.red()) + uint32_t(green.green()) * 256u + uint32_t(green.blue()) * 65536u);
 }
 
 TEST_F(MeasureToolTest, TwoViewsOfOneDatabaseKeepTheirLabelsWorking) {

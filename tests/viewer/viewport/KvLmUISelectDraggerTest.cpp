@@ -483,7 +483,8 @@ TEST_F(SelectDraggerTest, EscapeDropsTheFrameAndTheSelection) {
 // ---- the stored record ------------------------------------------------------------------------
 
 TEST_F(SelectDraggerTest, OptionsRecordRoundTripDefaultsAndBadValues) {
-    const QString key = QStringLiteral("settings/selection_opt/sel_dragger");
+    const KvSetting key = KvSetting::kSelectionOptSelDragger;
+    const QString path = QStringLiteral("settings/selection_opt/sel_dragger");
     KvLmUISelectionOptions none = KvLmUISelectionOptions::read(key);
     EXPECT_EQ(none.level, 0);
     EXPECT_EQ(none.mode, 5);
@@ -498,7 +499,7 @@ TEST_F(SelectDraggerTest, OptionsRecordRoundTripDefaultsAndBadValues) {
     EXPECT_EQ(back.mode, 1);
     EXPECT_EQ(back.pickBoxSize, 9);
     EXPECT_TRUE(back.hoverHighlightFlag);
-    EXPECT_EQ(openViewerSettings()->value(key).typeName(),
+    EXPECT_EQ(openViewerSettings()->valueAtPath(path).typeName(),
               QStringLiteral("KvLmUISelectionOptions"));
 
     struct Case {
@@ -518,7 +519,7 @@ TEST_F(SelectDraggerTest, OptionsRecordRoundTripDefaultsAndBadValues) {
         EXPECT_EQ(got.mode, c.wantMode);
         EXPECT_EQ(got.pickBoxSize, c.wantBox);
     }
-    openViewerSettings()->setValue(key, QStringLiteral("not a record"));
+    openViewerSettings()->setValueAtPath(path, QStringLiteral("not a record"));
     const KvLmUISelectionOptions foreign = KvLmUISelectionOptions::read(key);
     EXPECT_EQ(foreign.mode, 5);
     EXPECT_EQ(foreign.pickBoxSize, 3);

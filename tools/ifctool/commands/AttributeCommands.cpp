@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,8 @@ int ifctoolGet(const std::vector<std::string>& arguments, Session& session) {
                 text = "?";
             std::printf("%s\t%s\t%s\n", attribute.c_str(), value.type().name().toUtf8().c_str(),
                         text.c_str());
+        } catch (const std::bad_alloc&) {
+            throw; // told by the program as a whole
         } catch (const std::exception& e) {
             Session::error(attribute + ": " + e.what());
             code = kFailure;
@@ -268,6 +271,8 @@ int ifctoolPut(const std::vector<std::string>& arguments, Session& session) {
                            " not written");
             return kFailure;
         }
+    } catch (const std::bad_alloc&) {
+        throw; // told by the program as a whole
     } catch (const std::exception& e) {
         Session::error(attribute + ": " + e.what() + "; " + out + " not written");
         return kFailure;

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ int ifctoolInverse(const std::vector<std::string>& arguments, Session& session) 
                 std::printf("%s%s\n", name.c_str(), ids.c_str());
             }
         }
+    } catch (const std::bad_alloc&) {
+        throw; // told by the program as a whole
     } catch (const std::exception& e) {
         Session::error(e.what());
         return kFailure;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,8 @@ bool appendValue(std::string& out, const KvRxValue& value, const ApplicationInst
             c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
         try {
             return m.instance.testAttr(key.c_str());
+        } catch (const std::bad_alloc&) {
+            throw; // told by the program as a whole
         } catch (const std::exception&) {
             return false;
         }
@@ -248,6 +251,8 @@ int ifctoolProps(const std::vector<std::string>& arguments, Session& session) {
                 else
                     appendArray(text, ids);
             }
+        } catch (const std::bad_alloc&) {
+            throw; // told by the program as a whole
         } catch (const std::exception& e) {
             Session::error(member->name().toUtf8() + ": " + e.what());
             code = kFailure;
@@ -287,6 +292,8 @@ int ifctoolSetProp(const std::vector<std::string>& arguments, Session& session) 
             Session::error(name + ": the property does not write this value");
             return kFailure;
         }
+    } catch (const std::bad_alloc&) {
+        throw; // told by the program as a whole
     } catch (const std::exception& e) {
         Session::error(name + ": " + e.what());
         return kFailure;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ int ifctoolTest(const std::vector<std::string>& arguments, Session& session) {
                                     : instance->testAttr(keys[i].c_str());
             std::printf("%s %s\n", a.words[i].c_str(), set ? "set" : "unset");
         }
+    } catch (const std::bad_alloc&) {
+        throw; // told by the program as a whole
     } catch (const std::exception& e) {
         Session::error(e.what());
         return kFailure;
@@ -82,6 +85,8 @@ int ifctoolUnset(const std::vector<std::string>& arguments, Session& session) {
                 instance->unsetAttr(KvIfc::KvIfcAttribute(ids[i]));
             else
                 instance->unsetAttr(keys[i].c_str());
+    } catch (const std::bad_alloc&) {
+        throw; // told by the program as a whole
     } catch (const std::exception& e) {
         Session::error(std::string(e.what()) + "; " + out + " not written");
         return kFailure;

@@ -29,13 +29,11 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kExportPathKey = QStringLiteral("settings/export_path");
-const QString kPdfGroup =
-    QStringLiteral("settings/export_params/") + QStringLiteral("pdf") + QStringLiteral("/");
-const QString kPublishKey = kPdfGroup + QStringLiteral("ispublish");
-const QString kZoomKey = kPdfGroup + QStringLiteral("zoom_to_extents");
-const QString kDeviceKey = kPdfGroup + QStringLiteral("device");
-const QString kBackgroundKey = kPdfGroup + QStringLiteral("background");
+constexpr KvSetting kExportPathKey = KvSetting::kExportPath;
+constexpr KvSetting kPublishKey = KvSetting::kExportPdfIspublish;
+constexpr KvSetting kZoomKey = KvSetting::kExportPdfZoomToExtents;
+constexpr KvSetting kDeviceKey = KvSetting::kExportPdfDevice;
+constexpr KvSetting kBackgroundKey = KvSetting::kExportPdfBackground;
 
 QColor qColorOf(uint32_t c) {
     return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
@@ -273,31 +271,31 @@ void KvLmUIPdfExportParameters::chooseBackgroundColor() {
 
 void KvLmUIPdfExportParameters::updateParams() {
     const auto s = openViewerSettings();
-    const bool publish = s->value(kPublishKey, false).toBool();
+    const bool publish = s->value(kPublishKey).toBool();
     m_publishValue = publish;
     m_publish->setChecked(publish);
     if (m_params && m_params->getPublish3D() != publish)
         m_params->setPublish3D(publish);
 
-    const QString folder = s->value(kExportPathKey, QDir::currentPath()).toString();
+    const QString folder = s->valueOr(kExportPathKey, QDir::currentPath()).toString();
     const QString source = m_params ? toQString(m_params->getFilePath()) : QString();
     pathEdit()->setText(folder + QLatin1Char('/') + QFileInfo(source).completeBaseName() +
                         QStringLiteral(".pdf"));
 
-    const bool zoom = s->value(kZoomKey, true).toBool();
+    const bool zoom = s->value(kZoomKey).toBool();
     m_zoomToExtentsValue = zoom;
     m_zoomToExtents->setChecked(zoom);
     if (m_params && m_params->getZoomToExtents() != zoom)
         m_params->setZoomToExtents(zoom);
 
-    const int device = s->value(kDeviceKey, 1).toInt();
+    const int device = s->value(kDeviceKey).toInt();
     if (m_device->currentIndex() != device)
         m_device->setCurrentIndex(device);
     if (m_params && m_params->getDevice() != device)
         m_params->setDevice(device);
 
     const qulonglong recordBackground = m_params ? m_params->getBackground() : 0xffffffu;
-    const auto background = uint32_t(s->value(kBackgroundKey, recordBackground).toULongLong());
+    const auto background = uint32_t(s->valueOr(kBackgroundKey, recordBackground).toULongLong());
     if (m_params && m_params->getBackground() != background)
         m_params->setBackground(background);
     m_background = background & 0xffffffu;
@@ -342,9 +340,6 @@ void KvLmUIPdfExportParameters::applyParams() {
 }
 
 void KvLmUIPdfExportParameters::resetImportParams() {
-    {
-        const auto s = openViewerSettings();
-        s->removeGroup(kPdfGroup);
-    }
+    openViewerSettings()->removeGroupOf(kPublishKey);
     emit needUpdateDialog();
 }

@@ -157,14 +157,14 @@ struct KvLmUIDwgImportParameters::Rows
         dontShow(2),
         custom(8),
     };
-    static inline const Threads threads{"threads", "Max. Threads:", &D::m_threads,
+    static inline const Threads threads{S::kImportDwgThreads, "Max. Threads:", &D::m_threads,
                                         &P::getCountOfThreads, &P::setCountOfThreads};
-    static inline const Facet facet{"facetres",      "Facet res:",    &D::m_facetRes,
-                                    &P::getFacetRes, &P::setFacetRes, 6};
-    static inline const Colour background = backgroundColour();
-    static inline const Rect rect{"dcrect", "Deviation", nullptr, 8};
+    static inline const Facet facet{S::kImportDwgFacetres, "Facet res:",    &D::m_facetRes,
+                                    &P::getFacetRes,       &P::setFacetRes, 6};
+    static inline const Colour background = backgroundColour(S::kImportDwgBgColor);
+    static inline const Rect rect{S::kImportDwgDcrect, "Deviation", nullptr, 8};
     static inline const Steps steps{
-        .family = "dwg",
+        .flag = S::kImportDwgFlag,
         .flagMask = 0xFFFF,
         .load = {Flags{flags}, &threads, &facet, &background, &rect},
         .store = {&background, &threads, &facet, Flags{flags}, &rect},
@@ -282,10 +282,10 @@ struct KvLmUIDwfImportParameters::Rows
         dontShow(2),
         custom(6),
     };
-    static inline const Colour background = backgroundColour();
-    static inline const Rect rect{"dcrect", "Deviation", nullptr, 6};
+    static inline const Colour background = backgroundColour(S::kImportDwfBgColor);
+    static inline const Rect rect{S::kImportDwfDcrect, "Deviation", nullptr, 6};
     static inline const Steps steps{
-        .family = "dwf",
+        .flag = S::kImportDwfFlag,
         .flagMask = 0xFFFF,
         .load = {Flags{flags}, KvLmUINoModelHub{}, &background, &rect},
         .store = {&background, Flags{flags}, &rect},
@@ -377,9 +377,9 @@ struct KvLmUIDgnImportParameters::Rows
         mhbCache(5),
         dontShow(2),
     };
-    static inline const Rect rect{"dcrect", "DCRect", &D::m_rect};
+    static inline const Rect rect{S::kImportDgnDcrect, "DCRect", &D::m_rect};
     static inline const Steps steps{
-        .family = "dgn",
+        .flag = S::kImportDgnFlag,
         .flagMask = 0xFF,
         .load = {Flags{flags}, &rect},
         .store = {Flags{flags}, &rect},
@@ -421,19 +421,19 @@ struct KvLmUIBimImportParameters::Rows
          &P::setUseMTforViewsImport,
          More{.follow = &D::multhrChanged,
               .changed = &D::multhrChanged,
-              .key = "usemtforviewsimport"}},
+              .key = S::kImportBimUsemtforviewsimport}},
     };
     // Apart from `flags` because the thread count is applied between the two.
     static inline const Flag hubFlags[] = {
         mhbCache(5),
         dontShow(2),
     };
-    static inline const Threads threads{"threads", "Max. Threads:", &D::m_threads,
+    static inline const Threads threads{S::kImportBimThreads, "Max. Threads:", &D::m_threads,
                                         &P::getViewsImportThreads, &P::setViewsImportThreads};
-    static inline const Colour background = backgroundColour();
-    static inline const Rect rect{"dcrect", "DCRect", &D::m_rect};
+    static inline const Colour background = backgroundColour(S::kImportBimBgColor);
+    static inline const Rect rect{S::kImportBimDcrect, "DCRect", &D::m_rect};
     static inline const Steps steps{
-        .family = "bim",
+        .flag = S::kImportBimFlag,
         .flagMask = 0xFF,
         .load = {Flags{flags}, Flags{hubFlags}, &threads, &background, &rect},
         .store = {&background, Flags{flags}, &threads, Flags{hubFlags}, &rect},
@@ -486,17 +486,17 @@ struct KvLmUINwImportParameters::Rows
         {1, "Replace by Nwc", &D::m_replaceByNwc, &P::getReplaceByNwc, &P::setReplaceByNwc},
         {3, "Import cutting planes", &D::m_cuttingPlanes, &P::getImportCuttingPlanes,
          &P::setImportCuttingPlanes},
-        // The main window reads "dontshow".
-        dontShow(5, {.key = "dontshow"}),
+        // The main window reads this key.
+        dontShow(5, {.key = S::kImportNwDontshow}),
         custom(4),
     };
-    static inline const Colour background = backgroundColour();
+    static inline const Colour background = backgroundColour(S::kImportNwBgColor);
     static inline const Colour nwColour{
-        "default_nw_color", "Default color:",    &D::m_nwColour,
-        &D::setNwColour,    &P::getDefaultColor, &P::setDefaultColor};
-    static inline const Rect rect{"dcrect", "Deviation", nullptr, 4};
+        S::kImportNwDefaultNwColor, "Default color:",   &D::m_nwColour, &D::setNwColour,
+        &P::getDefaultColor,        &P::setDefaultColor};
+    static inline const Rect rect{S::kImportNwDcrect, "Deviation", nullptr, 4};
     static inline const Steps steps{
-        .family = "nw",
+        .flag = S::kImportNwFlag,
         .flagMask = 0xFFFF,
         .load = {Flags{flags}, &background, &nwColour, &rect},
         .store = {&background, &nwColour, Flags{flags}, &rect},
@@ -591,11 +591,11 @@ struct KvLmUIPrcImportParameters::Rows
          More{.follow = &D::brepAsBrepChanged, .changed = &D::brepAsBrepChanged}},
         dontShow(2),
     };
-    static inline const Facet facet{"brepfacetres",      "Facet res:",        &D::m_facetRes,
-                                    &P::getBrepFacetRes, &P::setBrepFacetRes, kShortest};
-    static inline const Rect rect{"dcrect", "DCRect", &D::m_rect};
+    static inline const Facet facet{S::kImportPrcBrepfacetres, "Facet res:",        &D::m_facetRes,
+                                    &P::getBrepFacetRes,       &P::setBrepFacetRes, kShortest};
+    static inline const Rect rect{S::kImportPrcDcrect, "DCRect", &D::m_rect};
     static inline const Steps steps{
-        .family = "prc",
+        .flag = S::kImportPrcFlag,
         .flagMask = 0xFF,
         .load = {Flags{flags}, &facet, &rect},
         .store = {&facet, Flags{flags}, &rect},
@@ -638,12 +638,12 @@ struct KvLmUIDatakitImportParameters::Rows
         mhbCache(6, {.defaulted = false}),
         dontShow(2),
     };
-    static inline const Facet facet{"brepfacetres",      "Facet res:",        &D::m_facetRes,
-                                    &P::getBrepFacetRes, &P::setBrepFacetRes, kShortest};
+    static inline const Facet facet{S::kImportDtkBrepfacetres, "Facet res:",        &D::m_facetRes,
+                                    &P::getBrepFacetRes,       &P::setBrepFacetRes, kShortest};
     // The rectangle is the PRC form's: a rectangle accepted in either shows in the other.
-    static inline const Rect rect{"dcrect", "DCRect", &D::m_rect, -1, "prc"};
+    static inline const Rect rect{S::kImportPrcDcrect, "DCRect", &D::m_rect};
     static inline const Steps steps{
-        .family = "dtk",
+        .flag = S::kImportDtkFlag,
         .flagMask = 0xFF,
         .load = {Flags{flags}, &facet, &rect},
         .store = {&facet, Flags{flags}, &rect},

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kLastPageKey = QStringLiteral("settings/common_params/lastpage");
 
 struct PageKind {
     const char* text;
@@ -64,7 +63,7 @@ KvLmUICommonParamsDlg::KvLmUICommonParamsDlg(const PerformanceParams& performanc
 
     // Only the low 8 bits count, as a signed number; an index that names no page shows the
     // General page with its item chosen, so its edits reach the buttons.
-    int stored = int(int8_t(openViewerSettings()->value(kLastPageKey, 0).toInt()));
+    int stored = int(int8_t(openViewerSettings()->value(KvSetting::kCommonLastpage).toInt()));
     if (stored < 0 || stored > 3)
         stored = 0;
     m_stack->setCurrentIndex(stored);
@@ -122,7 +121,7 @@ void KvLmUICommonParamsDlg::changePage(QListWidgetItem* current, QListWidgetItem
         return;
     const int row = m_list->row(item);
     m_stack->setCurrentIndex(row);
-    openViewerSettings()->setValue(kLastPageKey, row);
+    openViewerSettings()->setValue(KvSetting::kCommonLastpage, row);
     m_pageKind = item->data(Qt::UserRole).toInt();
     connectPage(m_pageKind);
 }

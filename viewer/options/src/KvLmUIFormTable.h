@@ -14,7 +14,6 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QVector>
 
@@ -56,8 +55,9 @@ struct KvLmUIFlagExtras {
     bool (Form::*shown)() const = nullptr;
     /// What the setter is given for the applied value (the bit keeps the applied value).
     bool (Form::*given)(bool shown) const = nullptr;
-    /// Its own key, for a row without a bit, or a key written along with the flag.
-    const char* key = nullptr;
+    /// Its own key, for a row without a bit, or a key written along with the flag;
+    /// KvSetting::kCount for none.
+    KvSetting key = KvSetting::kCount;
 };
 
 /// One boolean option of a form kept as a bit of the family's "flag" key (or, with a key of its
@@ -79,7 +79,7 @@ struct KvLmUIFlagRow {
 /// A thread count under its own key: a spin box of 0 to 99 and a 16-bit option.
 template <class Form, class P>
 struct KvLmUIThreadsRow {
-    const char* key;
+    KvSetting key;
     const char* caption;
     QSpinBox* Form::*spin;
     uint16_t (P::*get)() const;
@@ -90,7 +90,7 @@ struct KvLmUIThreadsRow {
 /// 1e-6; the edit shows the value in the general format with `precision` digits.
 template <class Form, class P>
 struct KvLmUIFacetRow {
-    const char* key;
+    KvSetting key;
     const char* caption;
     QLineEdit* Form::*edit;
     double (P::*get)() const;
@@ -102,7 +102,7 @@ struct KvLmUIFacetRow {
 /// `held` and shows it with `show`.
 template <class Form, class P>
 struct KvLmUIColourRow {
-    const char* key;
+    KvSetting key;
     const char* caption;
     uint32_t Form::*held;
     void (Form::*show)(uint32_t value);
@@ -117,13 +117,12 @@ struct KvLmUIColourRow {
 /// object whenever the form loads.
 template <class Form>
 struct KvLmUIRectRow {
-    const char* key;
+    /// The key, of the form's family or of another ("prc" for the exchange form).
+    KvSetting key;
     const char* caption;
     /// The "DCRect" rows; null for the Deviation group.
     KvLmUIDcRectRows Form::*rows;
     int customBit = -1;
-    /// The family whose group holds the key, when it is another ("prc" for the exchange form).
-    const char* group = nullptr;
 };
 
 /// A boolean under its own key whose stored value, not the parameter object, is what the form
@@ -131,7 +130,7 @@ struct KvLmUIRectRow {
 /// slot is only stored, compared with `absent` when the key is missing.
 template <class Form>
 struct KvLmUISwitchRow {
-    const char* key;
+    KvSetting key;
     const char* caption;
     QCheckBox* Form::*box;
     void (Form::*follow)() = nullptr;
@@ -149,15 +148,15 @@ struct KvLmUIFlags {
 /// A step of a form without model hub options: the MHB tree and the cache are switched off.
 struct KvLmUINoModelHub {};
 
-/// How a form's update and apply steps walk its rows: the family's short name (the group
-/// "settings/import_params/<family>/"), the width of its flag word, the rows in the order the
-/// update step loads them and in the order the apply step stores them, and what follows.
+/// How a form's update and apply steps walk its rows: the family's flag word (its group holds
+/// the family's keys) and its width, the rows in the order the update step loads them and in
+/// the order the apply step stores them, and what follows.
 template <class Form, class P>
 struct KvLmUIFormSteps {
     using Step = std::variant<KvLmUIFlags<Form, P>, const KvLmUIThreadsRow<Form, P>*,
                               const KvLmUIFacetRow<Form, P>*, const KvLmUIColourRow<Form, P>*,
                               const KvLmUIRectRow<Form>*, KvLmUINoModelHub>;
-    const char* family;
+    KvSetting flag;
     uint32_t flagMask;
     std::vector<Step> load;
     std::vector<Step> store;
@@ -187,6 +186,7 @@ struct KvLmUIRowTypes {
     using Colour = KvLmUIColourRow<Form, Params>;
     using Rect = KvLmUIRectRow<Form>;
     using Steps = KvLmUIFormSteps<Form, Params>;
+    using S = KvSetting;
 
     static constexpr Flag objectNaming(int bit, More more = {}) {
         return {bit, "Object naming", &F::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming,
@@ -226,15 +226,24 @@ struct KvLmUIRowTypes {
     static constexpr Flag custom(int bit) {
         return {bit, "Custom", nullptr, nullptr, nullptr, More{.shown = &F::deviationCustom}};
     }
-    /// The frame's colour row as the default colour; `rewritesFlag` as the row's.
-    static constexpr Colour defaultColour(bool rewritesFlag = false) {
-        return {"default_color",     "Default color:",    &F::m_colourValue, &F::setColourValue,
-                &P::getDefaultColor, &P::setDefaultColor, rewritesFlag};
+    /// The frame's colour row as the default colour, under `key`; `rewritesFlag` as the row's.
+    static constexpr Colour defaultColour(KvSetting key, bool rewritesFlag = false) {
+        return {key,
+                "Default color:",
+                &F::m_colourValue,
+                &F::setColourValue,
+                &P::getDefaultColor,
+                &P::setDefaultColor,
+                rewritesFlag};
     }
-    /// The frame's colour row as the background colour.
-    static constexpr Colour backgroundColour() {
-        return {"bg_color",         "Background color:", &F::m_colourValue,
-                &F::setColourValue, &P::getBackground,   &P::setBackground};
+    /// The frame's colour row as the background colour, under `key`.
+    static constexpr Colour backgroundColour(KvSetting key) {
+        return {key,
+                "Background color:",
+                &F::m_colourValue,
+                &F::setColourValue,
+                &P::getBackground,
+                &P::setBackground};
     }
 };
 
@@ -265,16 +274,16 @@ struct KvLmUIFormTable {
     }
 
     /// The stored flag word in `mask` (8 or 16 bits).
-    static uint32_t readFlag(const QString& key, uint32_t def, uint32_t mask) {
-        return openViewerSettings()->value(key, def).toUInt() & mask;
+    static uint32_t readFlag(KvSetting key, uint32_t def, uint32_t mask) {
+        return openViewerSettings()->valueOr(key, def).toUInt() & mask;
     }
 
     /// Shows the flag word and hands each option to the parameter object, in table order.
     template <class Form, class P, size_t N>
     static void loadFlags(Form& form, P& params, const KvLmUIFlagRow<Form, P> (&rows)[N],
-                          uint32_t flag, const QString& group) {
+                          uint32_t flag) {
         for (const auto& r : rows)
-            loadFlag(form, params, r, flag, group);
+            loadFlag(form, params, r, flag);
     }
 
     /// Hands each widget that differs from the parameter object to it and to the flag word, in
@@ -291,9 +300,9 @@ struct KvLmUIFormTable {
     /// Writes the flag word and the keys written along with it.
     template <class Form, class P>
     static void writeFlag(Form& form, std::span<const KvLmUIFlagRow<Form, P>> rows, uint32_t flag,
-                          KvViewerSettingsStore& settings, const QString& group) {
-        settings.setValue(group + QStringLiteral("flag"), int(flag));
-        writeKeysWithFlag(form, rows, settings, group);
+                          KvViewerSettingsStore& settings, KvSetting key) {
+        settings.setValue(key, int(flag));
+        writeKeysWithFlag(form, rows, settings);
     }
 
     /// The last step of building a form: its update, apply and reset slots are connected and
@@ -363,11 +372,9 @@ struct KvLmUIFormTable {
     // ---- keys of their own ----
 
     template <class Form, class P>
-    static void load(Form& form, P& params, const KvLmUIThreadsRow<Form, P>& r, const P& fresh,
-                     const QString& group) {
-        const qlonglong v = openViewerSettings()
-                                ->value(group + QLatin1String(r.key), int((fresh.*r.get)()))
-                                .toLongLong();
+    static void load(Form& form, P& params, const KvLmUIThreadsRow<Form, P>& r, const P& fresh) {
+        const qlonglong v =
+            openViewerSettings()->valueOr(r.key, int((fresh.*r.get)())).toLongLong();
         const uint16_t threads = uint16_t(std::clamp<qlonglong>(v, 0, 99));
         if ((params.*r.get)() != threads)
             (params.*r.set)(threads);
@@ -375,21 +382,18 @@ struct KvLmUIFormTable {
     }
     template <class Form, class P>
     static void store(Form& form, P& params, const KvLmUIThreadsRow<Form, P>& r,
-                      KvViewerSettingsStore& settings, const QString& group) {
+                      KvViewerSettingsStore& settings) {
         const uint16_t threads = uint16_t((form.*r.spin)->value());
         if (threads == (params.*r.get)())
             return;
         (params.*r.set)(threads);
-        settings.setValue(group + QLatin1String(r.key), int((params.*r.get)()));
+        settings.setValue(r.key, int((params.*r.get)()));
     }
 
     template <class Form, class P>
-    static void load(Form& form, P& params, const KvLmUIFacetRow<Form, P>& r, const P& fresh,
-                     const QString& group) {
+    static void load(Form& form, P& params, const KvLmUIFacetRow<Form, P>& r, const P& fresh) {
         bool ok = false;
-        double facet = openViewerSettings()
-                           ->value(group + QLatin1String(r.key), (fresh.*r.get)())
-                           .toDouble(&ok);
+        double facet = openViewerSettings()->valueOr(r.key, (fresh.*r.get)()).toDouble(&ok);
         if (!ok)
             facet = 0;
         if (std::fabs(facet - (params.*r.get)()) > 1e-6)
@@ -398,20 +402,18 @@ struct KvLmUIFormTable {
     }
     template <class Form, class P>
     static void store(Form& form, P& params, const KvLmUIFacetRow<Form, P>& r,
-                      KvViewerSettingsStore& settings, const QString& group) {
+                      KvViewerSettingsStore& settings) {
         double facet = 0;
         if (!kvAcceptedNumber(form.*r.edit, facet) || std::fabs(facet - (params.*r.get)()) <= 1e-6)
             return;
         (params.*r.set)(facet);
-        settings.setValue(group + QLatin1String(r.key), (params.*r.get)());
+        settings.setValue(r.key, (params.*r.get)());
     }
 
     /// `defaults` gives the value read when the key is absent.
     template <class Form, class P>
-    static void load(Form& form, P& params, const KvLmUIColourRow<Form, P>& r, const P& defaults,
-                     const QString& group) {
-        const uint32_t colour =
-            KvLmUIImportParameters::readColour(group + QLatin1String(r.key), (defaults.*r.get)());
+    static void load(Form& form, P& params, const KvLmUIColourRow<Form, P>& r, const P& defaults) {
+        const uint32_t colour = KvLmUIImportParameters::readColour(r.key, (defaults.*r.get)());
         if (colour != (params.*r.get)())
             (params.*r.set)(colour);
         (form.*r.show)(colour);
@@ -419,59 +421,55 @@ struct KvLmUIFormTable {
     /// True when the colour was set and written.
     template <class Form, class P>
     static bool store(Form& form, P& params, const KvLmUIColourRow<Form, P>& r,
-                      KvViewerSettingsStore& settings, const QString& group) {
+                      KvViewerSettingsStore& settings) {
         if (form.*r.held == (params.*r.get)())
             return false;
         (params.*r.set)(form.*r.held);
-        settings.setValue(group + QLatin1String(r.key), qulonglong((params.*r.get)()));
+        settings.setValue(r.key, qulonglong((params.*r.get)()));
         return true;
     }
 
     template <class Form, class P>
-    static void load(Form& form, P& params, const KvLmUIRectRow<Form>& r, uint32_t flag,
-                     const QString& group) {
-        const QString key = keyOf(r, group);
+    static void load(Form& form, P& params, const KvLmUIRectRow<Form>& r, uint32_t flag) {
         if (!r.rows) {
             const bool custom = bitOf(flag, r.customBit);
-            const KvLmDCRect rect = form.loadDcRect(key, params.getDCRect(), custom);
+            const KvLmDCRect rect = form.loadDcRect(r.key, params.getDCRect(), custom);
             if (custom)
                 params.setDCRect(rect);
             return;
         }
         const QVariant def = QVariant::fromValue(DcRect(params.getDCRect()));
         const KvLmDCRect rect =
-            DcRect::fromVariant(openViewerSettings()->value(key, def)).toKvLmDCRect();
+            DcRect::fromVariant(openViewerSettings()->valueOr(r.key, def)).toKvLmDCRect();
         params.setDCRect(rect);
         (form.*r.rows).show(rect);
     }
     template <class Form, class P>
     static void store(Form& form, P& params, const KvLmUIRectRow<Form>& r,
-                      KvViewerSettingsStore& settings, const QString& group) {
+                      KvViewerSettingsStore& settings) {
         const KvLmDCRect rect = r.rows ? (form.*r.rows).read() : form.deviationRect();
         if (DcRect(rect) == DcRect(params.getDCRect()))
             return;
         params.setDCRect(rect);
-        settings.setValue(keyOf(r, group), QVariant::fromValue(DcRect(rect)));
+        settings.setValue(r.key, QVariant::fromValue(DcRect(rect)));
     }
 
     template <class Form, size_t N>
-    static void load(Form& form, const KvLmUISwitchRow<Form> (&rows)[N], const QString& group) {
+    static void load(Form& form, const KvLmUISwitchRow<Form> (&rows)[N]) {
         for (const auto& r : rows) {
             if (!r.follow)
                 continue;
-            (form.*r.box)
-                ->setChecked(
-                    openViewerSettings()->value(group + QLatin1String(r.key), false).toBool());
+            (form.*r.box)->setChecked(openViewerSettings()->value(r.key).toBool());
             (form.*r.follow)();
         }
     }
     template <class Form, size_t N>
     static void store(Form& form, const KvLmUISwitchRow<Form> (&rows)[N],
-                      KvViewerSettingsStore& settings, const QString& group) {
+                      KvViewerSettingsStore& settings) {
         for (const auto& r : rows) {
             const bool on = (form.*r.box)->isChecked();
-            if (settings.value(group + QLatin1String(r.key), r.absent).toBool() != on)
-                settings.setValue(group + QLatin1String(r.key), on);
+            if (settings.valueOr(r.key, r.absent).toBool() != on)
+                settings.setValue(r.key, on);
         }
     }
 
@@ -482,28 +480,27 @@ struct KvLmUIFormTable {
     static void update(Form& form, const KvLmUIFormSteps<Form, P>& steps) {
         P& params = static_cast<P&>(*form.m_object);
         const P fresh;
-        const QString group = KvLmUIImportParameters::groupOf(QLatin1String(steps.family));
         uint32_t def = 0;
         if (!steps.plainFlag)
             for (const auto& step : steps.load)
                 if (const auto* flags = std::get_if<KvLmUIFlags<Form, P>>(&step))
                     for (const auto& r : flags->rows)
                         def |= defaultFlag(r, fresh, form.m_modelHubOptions);
-        form.m_flag = readFlag(group + QStringLiteral("flag"), def, steps.flagMask);
+        form.m_flag = readFlag(steps.flag, def, steps.flagMask);
         for (const auto& step : steps.load)
             std::visit(
                 [&](const auto& s) {
                     using S = std::decay_t<decltype(s)>;
                     if constexpr (std::is_same_v<S, KvLmUIFlags<Form, P>>) {
                         for (const auto& r : s.rows)
-                            loadFlag(form, params, r, form.m_flag, group);
+                            loadFlag(form, params, r, form.m_flag);
                     } else if constexpr (std::is_same_v<S, KvLmUINoModelHub>) {
                         params.setNeedMHBTree(false);
                         params.setNeedCollectPropertiesInMHB(false);
                     } else if constexpr (std::is_same_v<S, const KvLmUIRectRow<Form>*>) {
-                        load(form, params, *s, form.m_flag, group);
+                        load(form, params, *s, form.m_flag);
                     } else {
-                        load(form, params, *s, fresh, group);
+                        load(form, params, *s, fresh);
                     }
                 },
                 step);
@@ -516,11 +513,8 @@ struct KvLmUIFormTable {
     template <class Form, class P>
     static void apply(Form& form, const KvLmUIFormSteps<Form, P>& steps) {
         P& params = static_cast<P&>(*form.m_object);
-        const QString group = KvLmUIImportParameters::groupOf(QLatin1String(steps.family));
         const auto settings = openViewerSettings();
-        uint32_t flag = steps.plainFlag
-                            ? readFlag(group + QStringLiteral("flag"), 0, steps.flagMask)
-                            : form.m_flag;
+        uint32_t flag = steps.plainFlag ? readFlag(steps.flag, 0, steps.flagMask) : form.m_flag;
         bool changed = false;
         for (const auto& step : steps.store)
             std::visit(
@@ -533,18 +527,18 @@ struct KvLmUIFormTable {
                                 storeFlag(form, params, r, flag, steps.reassertHub) || changed;
                         }
                     } else if constexpr (std::is_same_v<S, const KvLmUIColourRow<Form, P>*>) {
-                        const bool wrote = store(form, params, *s, *settings, group);
+                        const bool wrote = store(form, params, *s, *settings);
                         changed = changed || (wrote && s->rewritesFlag);
                     } else if constexpr (!std::is_same_v<S, KvLmUINoModelHub>) {
-                        store(form, params, *s, *settings, group);
+                        store(form, params, *s, *settings);
                     }
                 },
                 step);
         if (changed) {
-            settings->setValue(group + QStringLiteral("flag"), int(flag));
+            settings->setValue(steps.flag, int(flag));
             for (const auto& step : steps.store)
                 if (const auto* flags = std::get_if<KvLmUIFlags<Form, P>>(&step))
-                    writeKeysWithFlag(form, flags->rows, *settings, group);
+                    writeKeysWithFlag(form, flags->rows, *settings);
         }
         form.m_flag = flag;
         if (steps.transform)
@@ -574,11 +568,9 @@ struct KvLmUIFormTable {
                     if constexpr (std::is_same_v<S, KvLmUIFlags<Form, P>>)
                         for (const auto& r : s.rows)
                             out.push_back(
-                                {QString::fromUtf8(r.caption), r.bit,
-                                 r.more.key ? QString::fromLatin1(r.more.key) : QString()});
+                                {QString::fromUtf8(r.caption), r.bit, keyName(r.more.key)});
                     else if constexpr (!std::is_same_v<S, KvLmUINoModelHub>)
-                        out.push_back(
-                            {QString::fromUtf8(s->caption), -1, QString::fromLatin1(s->key)});
+                        out.push_back({QString::fromUtf8(s->caption), -1, keyName(s->key)});
                 },
                 step);
         return out;
@@ -589,17 +581,20 @@ struct KvLmUIFormTable {
     template <class Form, class P, size_t N>
     static void describe(QVector<KvLmUIFormOption>& out, const KvLmUIFlagRow<Form, P> (&rows)[N]) {
         for (const auto& r : rows)
-            out.push_back({QString::fromUtf8(r.caption), r.bit,
-                           r.more.key ? QString::fromLatin1(r.more.key) : QString()});
+            out.push_back({QString::fromUtf8(r.caption), r.bit, keyName(r.more.key)});
     }
     template <class Form, size_t N>
     static void describe(QVector<KvLmUIFormOption>& out, const KvLmUISwitchRow<Form> (&rows)[N]) {
         for (const auto& r : rows)
-            out.push_back({QString::fromUtf8(r.caption), -1, QString::fromLatin1(r.key)});
+            out.push_back({QString::fromUtf8(r.caption), -1, keyName(r.key)});
     }
     template <class Row>
     static void describe(QVector<KvLmUIFormOption>& out, const Row& r) {
-        out.push_back({QString::fromUtf8(r.caption), -1, QString::fromLatin1(r.key)});
+        out.push_back({QString::fromUtf8(r.caption), -1, keyName(r.key)});
+    }
+    /// The name of a key in its group, empty for none.
+    static QString keyName(KvSetting key) {
+        return key == KvSetting::kCount ? QString() : QString::fromLatin1(kvSettingRow(key).key);
     }
     template <class... Rows>
     static QVector<KvLmUIFormOption> options(const Rows&... rows) {
@@ -622,18 +617,17 @@ private:
 
     template <class Form, class P>
     static void writeKeysWithFlag(Form& form, std::span<const KvLmUIFlagRow<Form, P>> rows,
-                                  KvViewerSettingsStore& settings, const QString& group) {
+                                  KvViewerSettingsStore& settings) {
         for (const auto& r : rows)
-            if (r.more.key)
-                settings.setValue(group + QLatin1String(r.more.key), (form.*r.box)->isChecked());
+            if (r.more.key != KvSetting::kCount)
+                settings.setValue(r.more.key, (form.*r.box)->isChecked());
     }
 
     template <class Form, class P>
-    static void loadFlag(Form& form, P& params, const KvLmUIFlagRow<Form, P>& r, uint32_t flag,
-                         const QString& group) {
+    static void loadFlag(Form& form, P& params, const KvLmUIFlagRow<Form, P>& r, uint32_t flag) {
         bool on = bitOf(flag, r.bit);
-        if (r.bit < 0 && r.more.key)
-            on = openViewerSettings()->value(group + QLatin1String(r.more.key), false).toBool();
+        if (r.bit < 0 && r.more.key != KvSetting::kCount)
+            on = openViewerSettings()->value(r.more.key).toBool();
         if (r.get && r.more.hub == KvLmUIHub::kWithout && form.m_modelHubOptions) {
             (params.*r.set)(true);
             return;
@@ -680,13 +674,6 @@ private:
             flag = withBit(flag, r.bit, value);
         return true;
     }
-
-    template <class Form>
-    static QString keyOf(const KvLmUIRectRow<Form>& r, const QString& group) {
-        const QString name = QLatin1String(r.key);
-        return r.group ? KvLmUIImportParameters::groupOf(QLatin1String(r.group)) + name
-                       : group + name;
-    }
 };
 
 /// The walks of a form's option table, for its frame.
@@ -694,8 +681,8 @@ struct KvLmUIFormWalks {
     virtual void update(KvLmUIImportParameters& form) const = 0;
     virtual void apply(KvLmUIImportParameters& form) const = 0;
     virtual QVector<KvLmUIFormOption> options() const = 0;
-    /// The family's short name, of the group its options are stored in.
-    virtual const char* family() const = 0;
+    /// The family's flag word, of the group its options are stored in.
+    virtual KvSetting flag() const = 0;
     /// The caption of the row kept in the frame's colour value, null without one.
     virtual const char* colourCaption() const = 0;
 
@@ -714,7 +701,7 @@ struct KvLmUIStepsWalks final : KvLmUIFormWalks {
         KvLmUIFormTable::apply(static_cast<Form&>(form), steps);
     }
     QVector<KvLmUIFormOption> options() const override { return KvLmUIFormTable::options(steps); }
-    const char* family() const override { return steps.family; }
+    KvSetting flag() const override { return steps.flag; }
     const char* colourCaption() const override { return KvLmUIFormTable::colourCaption(steps); }
     const KvLmUIFormSteps<Form, P>& steps;
 };

@@ -32,8 +32,6 @@
 namespace {
 using Table = KvLmUIFormTable;
 
-const QString kIfc = QStringLiteral("settings/import_params/ifc/");
-
 QColor colourOf(uint32_t v) {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
@@ -113,15 +111,15 @@ void KvLmUIIfcFMParameters::applyParams(KvLmIfcImportParams& params,
     takeEdits();
     if (differs(m_heldDeviation, params.getDeviation())) {
         params.setDeviation(m_heldDeviation);
-        settings.setValue(kIfc + "deviation", m_heldDeviation);
+        settings.setValue(KvSetting::kImportIfcDeviation, m_heldDeviation);
     }
     if (differs(m_heldMin, params.getMinPerCircle())) {
         params.setMinPerCircle(m_heldMin);
-        settings.setValue(kIfc + "minpercircle", int(m_heldMin));
+        settings.setValue(KvSetting::kImportIfcMinpercircle, int(m_heldMin));
     }
     if (differs(m_heldMax, params.getMaxPerCircle())) {
         params.setMaxPerCircle(m_heldMax);
-        settings.setValue(kIfc + "maxpercircle", int(m_heldMax));
+        settings.setValue(KvSetting::kImportIfcMaxpercircle, int(m_heldMax));
     }
 }
 
@@ -138,18 +136,19 @@ void KvLmUIIfcFMParameters::getParams(KvLmIfcImportParams& params) {
 struct KvLmUIIfcImportParameters::Rows
     : KvLmUIRowTypes<KvLmUIIfcImportParameters, KvLmIfcImportParams> {
     // Both colours default to the parameter object's own.
-    static inline const Colour colour{"default_color",     "Default entity color",
-                                      &D::m_colourValue,   &D::setColourValue,
-                                      &P::getDefaultColor, &P::setDefaultColor};
-    static inline const Colour background{"bgcolor",      "Background color",
-                                          &D::m_bgColour, &D::setBackgroundColour,
-                                          &P::getBGColor, &P::setBGColor};
+    static inline const Colour colour{S::kImportIfcDefaultColor, "Default entity color",
+                                      &D::m_colourValue,         &D::setColourValue,
+                                      &P::getDefaultColor,       &P::setDefaultColor};
+    static inline const Colour background{S::kImportIfcBgcolor, "Background color",
+                                          &D::m_bgColour,       &D::setBackgroundColour,
+                                          &P::getBGColor,       &P::setBGColor};
     static inline const KvLmUISwitchRow<D> switches[] = {
-        {"dontshow", "Don't show this dialog again", &D::m_dontShow, nullptr, true},
-        {"usecustombg", "Use custom background color", &D::m_useCustomBg, &D::enableBgColor},
-        {"usemultithreading", "Multi-threaded Loading", &D::m_multithreading,
+        {S::kImportIfcDontshow, "Don't show this dialog again", &D::m_dontShow, nullptr, true},
+        {S::kImportIfcUsecustombg, "Use custom background color", &D::m_useCustomBg,
+         &D::enableBgColor},
+        {S::kImportIfcUsemultithreading, "Multi-threaded Loading", &D::m_multithreading,
          &D::enableMultithreading},
-        {"is_log_on", "Enable logging", &D::m_logging, &D::enableLogging},
+        {S::kImportIfcIsLogOn, "Enable logging", &D::m_logging, &D::enableLogging},
     };
 };
 
@@ -272,14 +271,18 @@ void KvLmUIIfcImportParameters::showPage(int page, uint8_t type) {
 
 QVector<KvLmUIFormOption> KvLmUIIfcImportParameters::options() const {
     QVector<KvLmUIFormOption> out = Table::options(Rows::colour);
-    out.push_back({QStringLiteral("Choose Modeler"), -1, QStringLiteral("modeler_type")});
-    out.push_back({QStringLiteral("Deviation:"), -1, QStringLiteral("deviation")});
-    out.push_back({QStringLiteral("Min per circle:"), -1, QStringLiteral("minpercircle")});
-    out.push_back({QStringLiteral("Max per circle:"), -1, QStringLiteral("maxpercircle")});
+    using S = KvSetting;
+    out.push_back({QStringLiteral("Choose Modeler"), -1, Table::keyName(S::kImportIfcModelerType)});
+    out.push_back({QStringLiteral("Deviation:"), -1, Table::keyName(S::kImportIfcDeviation)});
+    out.push_back(
+        {QStringLiteral("Min per circle:"), -1, Table::keyName(S::kImportIfcMinpercircle)});
+    out.push_back(
+        {QStringLiteral("Max per circle:"), -1, Table::keyName(S::kImportIfcMaxpercircle)});
     out += Table::options(Rows::background, Rows::switches);
-    out.push_back({QStringLiteral("Threads Number:"), -1, QStringLiteral("threadscount")});
+    out.push_back(
+        {QStringLiteral("Threads Number:"), -1, Table::keyName(S::kImportIfcThreadscount)});
     if (m_mhbCache)
-        out.push_back({m_mhbCache->text(), -1, QStringLiteral("need_collect_mhb_prop")});
+        out.push_back({m_mhbCache->text(), -1, Table::keyName(S::kImportIfcNeedCollectMhbProp)});
     return out;
 }
 
@@ -290,9 +293,10 @@ void KvLmUIIfcImportParameters::setBackgroundColour(uint32_t value) {
 
 void KvLmUIIfcImportParameters::updateParams() {
     const auto settings = openViewerSettings();
-    Table::load(*this, m_params, Rows::colour, m_params, kIfc);
-    m_modelerType =
-        uint8_t(settings->value(kIfc + "modeler_type", int(m_params.getModelerType())).toUInt());
+    using S = KvSetting;
+    Table::load(*this, m_params, Rows::colour, m_params);
+    m_modelerType = uint8_t(
+        settings->valueOr(S::kImportIfcModelerType, int(m_params.getModelerType())).toUInt());
     if (m_modelerType == 0) {
         m_facet->setChecked(true);
         showPage(0, 0);
@@ -305,29 +309,29 @@ void KvLmUIIfcImportParameters::updateParams() {
     }
     bool ok = false;
     const double deviation =
-        settings->value(kIfc + "deviation", m_params.getDeviation()).toDouble(&ok);
+        settings->valueOr(S::kImportIfcDeviation, m_params.getDeviation()).toDouble(&ok);
     if (ok && std::isfinite(deviation) && differs(deviation, m_params.getDeviation()))
         m_params.setDeviation(deviation);
-    const auto perCircle = [&](const char* key, uint16_t current) {
-        const qlonglong v = settings->value(kIfc + key, int(current)).toLongLong();
+    const auto perCircle = [&](KvSetting key, uint16_t current) {
+        const qlonglong v = settings->valueOr(key, int(current)).toLongLong();
         return uint16_t(std::clamp<qlonglong>(v, 0, 65535));
     };
-    const uint16_t minPer = perCircle("minpercircle", m_params.getMinPerCircle());
+    const uint16_t minPer = perCircle(S::kImportIfcMinpercircle, m_params.getMinPerCircle());
     if (differs(minPer, m_params.getMinPerCircle()))
         m_params.setMinPerCircle(minPer);
-    const uint16_t maxPer = perCircle("maxpercircle", m_params.getMaxPerCircle());
+    const uint16_t maxPer = perCircle(S::kImportIfcMaxpercircle, m_params.getMaxPerCircle());
     if (differs(maxPer, m_params.getMaxPerCircle()))
         m_params.setMaxPerCircle(maxPer);
     static_cast<KvLmUIIfcParameters*>(m_pages->widget(0))->showParams(m_params);
-    Table::load(*this, m_params, Rows::background, m_params, kIfc);
-    Table::load(*this, Rows::switches, kIfc);
-    const qlonglong n = settings->value(kIfc + "threadscount", 4).toLongLong();
+    Table::load(*this, m_params, Rows::background, m_params);
+    Table::load(*this, Rows::switches);
+    const qlonglong n = settings->value(S::kImportIfcThreadscount).toLongLong();
     m_threads->setCurrentIndex(int(std::clamp<qlonglong>(n, 2, 6) - 2));
     if (m_mhbCache) {
         m_params.setNeedMHBTree(true);
         const bool collect =
             settings
-                ->value(kIfc + "need_collect_mhb_prop", m_params.getNeedCollectPropertiesInMHB())
+                ->valueOr(S::kImportIfcNeedCollectMhbProp, m_params.getNeedCollectPropertiesInMHB())
                 .toBool();
         if (collect != m_params.getNeedCollectPropertiesInMHB())
             m_params.setNeedCollectPropertiesInMHB(collect);
@@ -347,35 +351,37 @@ void KvLmUIIfcImportParameters::customBackground(bool on) {
 }
 
 void KvLmUIIfcImportParameters::applyParams() {
+    using S = KvSetting;
     const auto settings = openViewerSettings();
-    Table::store(*this, m_params, Rows::colour, *settings, kIfc);
+    Table::store(*this, m_params, Rows::colour, *settings);
     static_cast<KvLmUIIfcParameters*>(m_pages->currentWidget())->applyParams(m_params, *settings);
-    settings->setValue(kIfc + "modeler_type", int(m_params.getModelerType()));
+    settings->setValue(S::kImportIfcModelerType, int(m_params.getModelerType()));
     if (m_mhbCache && m_mhbCache->isChecked() != m_params.getNeedCollectPropertiesInMHB()) {
         m_params.setNeedCollectPropertiesInMHB(m_mhbCache->isChecked());
-        settings->setValue(kIfc + "need_collect_mhb_prop", m_mhbCache->isChecked());
+        settings->setValue(S::kImportIfcNeedCollectMhbProp, m_mhbCache->isChecked());
     }
-    Table::store(*this, Rows::switches, *settings, kIfc);
-    Table::store(*this, m_params, Rows::background, *settings, kIfc);
+    Table::store(*this, Rows::switches, *settings);
+    Table::store(*this, m_params, Rows::background, *settings);
     // The list already set the object's count when it was chosen: the store is compared too.
     const uint16_t count = uint16_t(m_threads->currentIndex() + 2);
-    const bool storedDiffers = settings->value(kIfc + "threadscount", 4).toLongLong() != count;
+    const bool storedDiffers = settings->value(S::kImportIfcThreadscount).toLongLong() != count;
     if (m_threads->currentIndex() >= 0 && (m_params.getThreadsCount() != count || storedDiffers)) {
         if (m_params.getThreadsCount() != count)
             m_params.setThreadsCount(count);
-        settings->setValue(kIfc + "threadscount", qulonglong(m_params.getThreadsCount()));
+        settings->setValue(S::kImportIfcThreadscount, qulonglong(m_params.getThreadsCount()));
     }
     applyTransform(m_params);
     saveVectorizationSettings(QStringLiteral("IFC"));
 }
 
 void KvLmUIIfcImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("ifc"));
+    removeImportSettings(KvSetting::kImportIfcFlag);
 }
 
 void KvLmUIIfcImportParameters::changeColor() {
     m_params.setDefaultColor(m_colourValue);
-    openViewerSettings()->setValue(kIfc + "default_color", qulonglong(m_params.getDefaultColor()));
+    openViewerSettings()->setValue(KvSetting::kImportIfcDefaultColor,
+                                   qulonglong(m_params.getDefaultColor()));
 }
 
 void KvLmUIIfcImportParameters::getParamsFromDialog() {

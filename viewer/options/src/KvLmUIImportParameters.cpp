@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -146,11 +145,7 @@ void KvLmUIImportParameters::runTableApply() {
 
 void KvLmUIImportParameters::runTableReset() {
     if (m_walks)
-        removeImportSettings(QLatin1String(m_walks->family()));
-}
-
-QString KvLmUIImportParameters::groupOf(const QString& shortName) {
-    return QStringLiteral("settings/import_params/") + shortName + QLatin1Char('/');
+        removeImportSettings(m_walks->flag());
 }
 
 QString KvLmUIImportParameters::numberText(double value) {
@@ -161,8 +156,9 @@ QVector<KvLmUIFormOption> KvLmUIImportParameters::options() const {
     return m_walks ? m_walks->options() : QVector<KvLmUIFormOption>();
 }
 
-uint32_t KvLmUIImportParameters::readColour(const QString& key, uint32_t def) {
-    return uint32_t(openViewerSettings()->value(key, qulonglong(def)).toULongLong() & 0xFFFFFFFFu);
+uint32_t KvLmUIImportParameters::readColour(KvSetting key, uint32_t def) {
+    return uint32_t(openViewerSettings()->valueOr(key, qulonglong(def)).toULongLong() &
+                    0xFFFFFFFFu);
 }
 
 void KvLmUIImportParameters::addCommonRows(QBoxLayout* layout, bool noColourRow, bool noDontShow,
@@ -361,12 +357,12 @@ void KvLmUIImportParameters::createDeviationGroup() {
     row->addLayout(sizes);
 }
 
-KvLmDCRect KvLmUIImportParameters::loadDcRect(const QString& key, const KvLmDCRect& application,
+KvLmDCRect KvLmUIImportParameters::loadDcRect(KvSetting key, const KvLmDCRect& application,
                                               bool custom) {
     m_applicationWidth = DcRect(application).width();
     m_applicationHeight = DcRect(application).height();
     const QVariant def = QVariant::fromValue(DcRect(application));
-    const DcRect stored = DcRect::fromVariant(openViewerSettings()->value(key, def));
+    const DcRect stored = DcRect::fromVariant(openViewerSettings()->valueOr(key, def));
     m_customWidth = stored.width();
     m_customHeight = stored.height();
     if (m_deviationGroup)
@@ -403,11 +399,8 @@ void KvLmUIImportParameters::applyTransform(KvLmBaseImportParams& params) {
         applyTransformTo<KvLmRcsImportParams>(params, m_transform);
 }
 
-void KvLmUIImportParameters::removeImportSettings(const QString& shortName) {
-    {
-        const auto settings = openViewerSettings();
-        settings->removeGroup(groupOf(shortName));
-    }
+void KvLmUIImportParameters::removeImportSettings(KvSetting flag) {
+    openViewerSettings()->removeGroupOf(flag);
     emit needUpdateDialog();
 }
 

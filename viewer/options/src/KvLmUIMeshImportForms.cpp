@@ -35,9 +35,9 @@ struct KvLmUIStlImportParameters::Rows
          &P::setCalcNormalsAtVertices},
         dontShow(3),
     };
-    static inline const Colour colour = defaultColour();
+    static inline const Colour colour = defaultColour(S::kImportStlDefaultColor);
     static inline const Steps steps{
-        .family = "stl",
+        .flag = S::kImportStlFlag,
         .flagMask = 0xFF,
         .load = {Flags{flags}, &colour},
         .store = {&colour, Flags{flags}},
@@ -58,9 +58,9 @@ struct KvLmUIObjImportParameters::Rows
     };
     // Applied in the order the rows stand on the form.
     static constexpr int storeOrder[] = {2, 0, 1, 3};
-    static inline const Colour colour = defaultColour(true);
+    static inline const Colour colour = defaultColour(S::kImportObjDefaultColor, true);
     static inline const Steps steps{
-        .family = "obj",
+        .flag = S::kImportObjFlag,
         .flagMask = 0xFF,
         .load = {&colour, Flags{flags}},
         .store = {Flags{flags, storeOrder}, &colour},

@@ -124,7 +124,14 @@ struct KvLmUIRcsImportParameters::Rows
          &P::setUseSpatialTreeForSelection, More{.given = &D::spatialTreeGiven}},
         dontShow(0),
     };
-    static inline const Colour colour = defaultColour();
+    static inline const Colour rcsColour = defaultColour(S::kImportRcsDefaultColor);
+    static inline const Colour upcColour = defaultColour(S::kImportUpcDefaultColor);
+    // The family's keys: "upc" for a point cloud, else "rcs".
+    static const Colour& colour(bool cloud) { return cloud ? upcColour : rcsColour; }
+    static KvSetting flag(bool cloud) { return cloud ? S::kImportUpcFlag : S::kImportRcsFlag; }
+    static KvSetting pointSize(bool cloud) {
+        return cloud ? S::kImportUpcPointsize : S::kImportRcsPointsize;
+    }
 };
 
 KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool hide,
@@ -144,10 +151,6 @@ KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params
     , m_hide(hide) {
     keepParams(params, false, nullptr);
     buildRows();
-}
-
-QString KvLmUIRcsImportParameters::shortName() const {
-    return m_pointCloud ? QStringLiteral("upc") : QStringLiteral("rcs");
 }
 
 QString KvLmUIRcsImportParameters::generalName() const {
@@ -185,8 +188,8 @@ void KvLmUIRcsImportParameters::onImportAsRcsPointCloudChanged(int state) {
 }
 
 QVector<KvLmUIFormOption> KvLmUIRcsImportParameters::options() const {
-    QVector<KvLmUIFormOption> out = Table::options(Rows::flags, Rows::colour);
-    out.prepend({QStringLiteral("Point size:"), -1, QStringLiteral("pointsize")});
+    QVector<KvLmUIFormOption> out = Table::options(Rows::flags, Rows::colour(m_pointCloud));
+    out.prepend({QStringLiteral("Point size:"), -1, Table::keyName(Rows::pointSize(m_pointCloud))});
     return out;
 }
 
@@ -196,32 +199,33 @@ bool KvLmUIRcsImportParameters::spatialTreeGiven(bool shown) const {
 }
 
 void KvLmUIRcsImportParameters::updateParams() {
-    const QString group = groupOf(shortName());
     KvLmRcsImportParams fresh;
     if (m_pointCloud)
         fresh.setImportAsRcsPointCloud(false);
-    m_flag = Table::readFlag(group + "flag", Table::defaultFlag(Rows::flags, fresh, false), 0xFF);
-    const qlonglong stored =
-        openViewerSettings()->value(group + "pointsize", int(fresh.getPointSize())).toLongLong();
+    m_flag = Table::readFlag(Rows::flag(m_pointCloud),
+                             Table::defaultFlag(Rows::flags, fresh, false), 0xFF);
+    const qlonglong stored = openViewerSettings()
+                                 ->valueOr(Rows::pointSize(m_pointCloud), int(fresh.getPointSize()))
+                                 .toLongLong();
     const uint8_t size = uint8_t(std::clamp<qlonglong>(stored, 1, 3));
     if (m_params.getPointSize() != size)
         m_params.setPointSize(size);
     m_pointSize->setCurrentIndex(size - 1);
-    Table::loadFlags(*this, m_params, Rows::flags, m_flag, group);
+    Table::loadFlags(*this, m_params, Rows::flags, m_flag);
     GeneralParams general;
     initGeneralParams(general);
     readGeneralSettings(general, generalName(), false);
     const int index = m_selectability->findText(general.selectability);
     if (index >= 0)
         m_selectability->setCurrentIndex(index);
-    Table::load(*this, m_params, Rows::colour, fresh, group);
+    Table::load(*this, m_params, Rows::colour(m_pointCloud), fresh);
 }
 
 void KvLmUIRcsImportParameters::applyParams() {
-    const QString group = groupOf(shortName());
     const auto settings = openViewerSettings();
     if (Table::storeFlags(*this, m_params, Rows::flags, m_flag, false))
-        Table::writeFlag<Rows::D, Rows::P>(*this, Rows::flags, m_flag, *settings, group);
+        Table::writeFlag<Rows::D, Rows::P>(*this, Rows::flags, m_flag, *settings,
+                                           Rows::flag(m_pointCloud));
     GeneralParams general;
     initGeneralParams(general);
     readGeneralSettings(general, generalName(), false);
@@ -231,17 +235,17 @@ void KvLmUIRcsImportParameters::applyParams() {
             general.selectability = m_selectability->currentText();
         writeGeneralSettings(general, generalName());
     }
-    Table::store(*this, m_params, Rows::colour, *settings, group);
+    Table::store(*this, m_params, Rows::colour(m_pointCloud), *settings);
     if (m_pointSize->currentIndex() >= 0 &&
         uint8_t(m_pointSize->currentIndex() + 1) != m_params.getPointSize()) {
         m_params.setPointSize(uint8_t(m_pointSize->currentIndex() + 1));
-        settings->setValue(group + "pointsize", int(m_params.getPointSize()));
+        settings->setValue(Rows::pointSize(m_pointCloud), int(m_params.getPointSize()));
     }
     applyTransform(m_params);
 }
 
 void KvLmUIRcsImportParameters::resetImportParams() {
-    removeImportSettings(shortName());
+    removeImportSettings(Rows::flag(m_pointCloud));
 }
 
 // ---- point-cloud form ----

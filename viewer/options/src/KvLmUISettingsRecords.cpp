@@ -24,19 +24,15 @@ struct Bit {
     bool initial;
 };
 
-// A field kept under its own key: the key below its record's group, the value read when the
-// key is absent where it is not the record's default, the field's default where the record's
-// own init does not give it, and its conversions to and from the store.
+// A field kept under its own key: the key's row, the field's default where the record's own
+// init does not give it (else the row's default), and its conversions to and from the store.
 template <class Record>
 struct Key {
-    const char* key;
-    QVariant absent;
+    KvSetting setting;
     QVariant initial;
     void (*read)(Record&, const QVariant&);
     QVariant (*write)(const Record&);
     bool (*differs)(const Record&, const Record&);
-    /// Kept per import format: "/" and the format name follow the key.
-    bool perFormat = false;
 };
 
 template <class M>
@@ -50,27 +46,24 @@ struct MemberOf<T Record::*> {
 // The key of field `Field`, written as `Written` and read back as `Read` (a value that does not
 // convert reads as 0, false or empty), kept in the field's own type.
 template <auto Field, class Written, class Read>
-Key<typename MemberOf<decltype(Field)>::record>
-key(const char* name, std::optional<Written> absent = {}, std::optional<Written> initial = {},
-    bool perFormat = false) {
+Key<typename MemberOf<decltype(Field)>::record> key(KvSetting setting,
+                                                    std::optional<Written> initial = {}) {
     using Record = typename MemberOf<decltype(Field)>::record;
     using T = typename MemberOf<decltype(Field)>::type;
-    return {name,
-            absent ? QVariant::fromValue(*absent) : QVariant(),
-            initial ? QVariant::fromValue(*initial) : QVariant(),
+    return {setting, initial ? QVariant::fromValue(*initial) : QVariant(),
             [](Record& r, const QVariant& v) { r.*Field = T(v.value<Read>()); },
             [](const Record& r) { return QVariant::fromValue(Written(r.*Field)); },
-            [](const Record& a, const Record& b) { return a.*Field != b.*Field; },
-            perFormat};
+            [](const Record& a, const Record& b) { return a.*Field != b.*Field; }};
 }
 
 using G = GeneralParams;
 using P = PerformanceParams;
 using A = AppearanceParams;
 using R = GridParams;
+using S = KvSetting;
 
-// The two packed keys of the General record: "settings/general/flag" (bits 11-15 written 0)
-// and "settings/general/flag_device" (bit 1 written 0).
+// The two packed keys of the General record: S::kGeneralFlag (bits 11-15 written 0) and
+// S::kGeneralFlagDevice (bit 1 written 0).
 enum GeneralPacked { kFlag, kFlagDevice };
 struct GeneralBit : Bit<G> {
     GeneralPacked packed;
@@ -96,10 +89,9 @@ const GeneralBit kGeneralBits[] = {
     {{7, &G::ttfCacheInSceneGraph, true}, kFlagDevice},
 };
 const Key<G> kGeneralKeys[] = {
-    key<&G::selectability, QString, QString>("selectability", QStringLiteral("Geometries"),
-                                             QStringLiteral("Default"), true),
-    key<&G::propertiesType, int, int>("propertiestype", 1),
-    key<&G::zoomStep, double, double>("zoomstep", 2.0),
+    key<&G::selectability, QString, QString>(S::kGeneralSelectability, QStringLiteral("Default")),
+    key<&G::propertiesType, int, int>(S::kGeneralPropertiestype),
+    key<&G::zoomStep, double, double>(S::kGeneralZoomstep),
 };
 // The device codes and their names (compared case-sensitively); code 2 is not used.
 const std::pair<int32_t, const char*> kDeviceNames[] = {
@@ -117,7 +109,7 @@ const std::pair<int32_t, bool G::*> kGeneralDeviceOptions[] = {
     {KvLmDeviceOption::kUseSceneGraph, &G::useSceneGraph},
 };
 
-// "settings/performanceflag"; bits 16-31 hold the thread count, bits 7-15 are written 0.
+// S::kPerformanceflag; bits 16-31 hold the thread count, bits 7-15 are written 0.
 const Bit<P> kPerformanceBits[] = {
     {0, &P::blocksCache, true},
     {1, &P::enableMultithread, false},
@@ -129,75 +121,79 @@ const Bit<P> kPerformanceBits[] = {
 };
 
 const Key<A> kAppearanceKeys[] = {
-    key<&A::backgroundColor, qulonglong, qulonglong>("bgcolor"),
-    key<&A::markupColor, qulonglong, qulonglong>("markup/color"),
-    key<&A::markupWeight, int, uint>("markup/weight"),
-    key<&A::highlightType, int, int>("highlight/type"),
-    key<&A::highlightColor, qulonglong, qulonglong>("highlight/color"),
-    key<&A::highlightTransparency, double, double>("highlight/transparency"),
-    key<&A::highlightSubEntities, bool, bool>("highlight/subentity"),
-    key<&A::transparencyMode, int, int>("transparency/mode"),
-    key<&A::antialiasing3dFor2d, bool, bool>("antialiasing3dFor2d"),
-    key<&A::antialiasing2d, bool, bool>("antialiasing2d"),
-    key<&A::antialiasing2dLevel, double, double>("antialiasing2dlevel"),
-    key<&A::antialiasing2dLevelExt, double, double>("antialiasing2dlevelext"),
-    key<&A::antialiasing, bool, bool>("antialiasing"),
-    key<&A::antialiasingQuality, qulonglong, int>("antialiasingquality"),
-    key<&A::shadowParameters, int, int>("shadowparameters"),
-    key<&A::shadowVsm, double, double>("shadowvsm"),
-    key<&A::shadowSoftnessOverride, int, int>("shadowsoftnessoverride"),
-    key<&A::shadowMapSizeOverride, int, int>("shadowmapsizeoverride"),
-    key<&A::ssaoEnable, bool, bool>("ssaoenable"),
-    key<&A::ssaoLoops, qulonglong, int>("ssaoloops"),
-    key<&A::ssaoRadius, double, double>("ssaoradius"),
-    key<&A::ssaoPower, double, double>("ssaopower_2"),
-    key<&A::ssaoBlurRadius, qulonglong, int>("ssaoblurradius"),
+    key<&A::backgroundColor, qulonglong, qulonglong>(S::kAppearanceBgcolor),
+    key<&A::markupColor, qulonglong, qulonglong>(S::kAppearanceMarkupColor),
+    key<&A::markupWeight, int, uint>(S::kAppearanceMarkupWeight),
+    key<&A::highlightType, int, int>(S::kAppearanceHighlightType),
+    key<&A::highlightColor, qulonglong, qulonglong>(S::kAppearanceHighlightColor),
+    key<&A::highlightTransparency, double, double>(S::kAppearanceHighlightTransparency),
+    key<&A::highlightSubEntities, bool, bool>(S::kAppearanceHighlightSubentity),
+    key<&A::transparencyMode, int, int>(S::kAppearanceTransparencyMode),
+    key<&A::antialiasing3dFor2d, bool, bool>(S::kAppearanceAntialiasing3dFor2d),
+    key<&A::antialiasing2d, bool, bool>(S::kAppearanceAntialiasing2d),
+    key<&A::antialiasing2dLevel, double, double>(S::kAppearanceAntialiasing2dlevel),
+    key<&A::antialiasing2dLevelExt, double, double>(S::kAppearanceAntialiasing2dlevelext),
+    key<&A::antialiasing, bool, bool>(S::kAppearanceAntialiasing),
+    key<&A::antialiasingQuality, qulonglong, int>(S::kAppearanceAntialiasingquality),
+    key<&A::shadowParameters, int, int>(S::kAppearanceShadowparameters),
+    key<&A::shadowVsm, double, double>(S::kAppearanceShadowvsm),
+    key<&A::shadowSoftnessOverride, int, int>(S::kAppearanceShadowsoftnessoverride),
+    key<&A::shadowMapSizeOverride, int, int>(S::kAppearanceShadowmapsizeoverride),
+    key<&A::ssaoEnable, bool, bool>(S::kAppearanceSsaoenable),
+    key<&A::ssaoLoops, qulonglong, int>(S::kAppearanceSsaoloops),
+    key<&A::ssaoRadius, double, double>(S::kAppearanceSsaoradius),
+    key<&A::ssaoPower, double, double>(S::kAppearanceSsaopower2),
+    key<&A::ssaoBlurRadius, qulonglong, int>(S::kAppearanceSsaoblurradius),
 };
 
-// "settings/grid/flag": bits 0-3 the type and style (below), bits 8-15 the cross size.
+// S::kGridFlag: bits 0-3 the type and style (below), bits 8-15 the cross size.
 const Bit<R> kGridBits[] = {
     {4, &R::autoRegen, false},
     {5, &R::minorGrid, true},
 };
 constexpr uint32_t kQuadratic = 1u << 0, kRadial = 1u << 1, kLines = 1u << 2, kCrosses = 1u << 3;
 const Key<R> kGridKeys[] = {
-    key<&R::minCellArea, double, double>("minarea", 0.001, 0.0001),
-    key<&R::firstCount, qint64, qint64>("firstcnt", 0),
-    key<&R::secondCount, qint64, qint64>("secondcnt", 0),
-    key<&R::xDivide, qint64, qint64>("xdivide", 2),
-    key<&R::yDivide, qint64, qint64>("ydivide", 2),
+    key<&R::minCellArea, double, double>(S::kGridMinarea, 0.0001),
+    key<&R::firstCount, qint64, qint64>(S::kGridFirstcnt),
+    key<&R::secondCount, qint64, qint64>(S::kGridSecondcnt),
+    key<&R::xDivide, qint64, qint64>(S::kGridXdivide),
+    key<&R::yDivide, qint64, qint64>(S::kGridYdivide),
 };
-// Points are kept as three keys, the prefix followed by "x", "y" and "z".
-const std::pair<const char*, KvGePoint3d R::*> kGridPoints[] = {
-    {"origin", &R::origin},
-    {"firstpoint", &R::firstPoint},
-    {"secondpoint", &R::secondPoint},
+// Points are kept as three keys, x, y and z.
+struct PointKeys {
+    KvSetting x, y, z;
+    KvGePoint3d R::*field;
+};
+const PointKeys kGridPoints[] = {
+    {S::kGridOriginx, S::kGridOriginy, S::kGridOriginz, &R::origin},
+    {S::kGridFirstpointx, S::kGridFirstpointy, S::kGridFirstpointz, &R::firstPoint},
+    {S::kGridSecondpointx, S::kGridSecondpointy, S::kGridSecondpointz, &R::secondPoint},
 };
 struct ColourKey {
-    const char* key;
+    KvSetting setting;
     KvLmColorDef R::*field;
-    QColor absent;
 };
 const ColourKey kGridColours[] = {
-    {"majorcolor", &R::majorColor, QColor(194, 194, 255)},
-    {"minorcolor", &R::minorColor, QColor(230, 230, 255)},
+    {S::kGridMajorcolor, &R::majorColor},
+    {S::kGridMinorcolor, &R::minorColor},
 };
 
-const QString kGeneral = QStringLiteral("settings/general/");
-const QString kAppearance = QStringLiteral("settings/appearance/");
-const QString kGrid = QStringLiteral("settings/grid/");
-
-// The store a record is read from, or none: then every key reads as absent, which is what a
-// first start reads. Reset and a first start thus share one source of defaults.
+// The store a record is read from, or none: then every key reads as its row's default (or
+// `absent`, for a row whose default the record makes), which is what a first start reads.
+// Reset and a first start thus share one source of defaults.
 struct Store {
     const KvViewerSettingsStore* settings = nullptr;
-    QVariant value(const QString& key, const QVariant& absent) const {
-        return settings ? settings->value(key, absent) : absent;
+    QVariant value(KvSetting setting, const QString& fmt = {}) const {
+        return settings ? settings->value(setting, fmt) : kvSettingDefault(setting);
+    }
+    QVariant valueOr(KvSetting setting, const QVariant& absent, const QString& fmt = {}) const {
+        return settings ? settings->valueOr(setting, absent, fmt) : absent;
     }
 };
 
-QString suffixed(const QString& key, const QString& fmt) {
-    return fmt.isEmpty() ? key : key + QLatin1Char('/') + fmt;
+// Whether the row of a key is kept per import format.
+bool perFormat(KvSetting setting) {
+    return QLatin1String(kvSettingRow(setting).key).endsWith(QLatin1String("/*"));
 }
 bool has(uint32_t flags, uint32_t b) {
     return (flags & b) != 0;
@@ -235,28 +231,28 @@ const auto kIn = [](GeneralPacked packed) {
     return [packed](const GeneralBit& b) { return b.packed == packed; };
 };
 
-// Reads every key; a key without its own absent value reads as the field of `defaults`.
+// Reads every key (a key kept per format in the format `fmt`); a key whose row has no
+// default reads as the field of `defaults`.
 template <class Record, size_t N>
-void readKeys(const Key<Record> (&keys)[N], const Store& s, const QString& group,
-              const QString& fmt, Record& r, const Record* defaults = nullptr) {
+void readKeys(const Key<Record> (&keys)[N], const Store& s, const QString& fmt, Record& r,
+              const Record* defaults = nullptr) {
     for (const Key<Record>& k : keys) {
-        const QString key = group + QLatin1String(k.key);
-        const QVariant absent = k.absent.isValid() ? k.absent : k.write(*defaults);
-        k.read(r, s.value(k.perFormat ? suffixed(key, fmt) : key, absent));
+        const QString f = perFormat(k.setting) ? fmt : QString();
+        k.read(r, *kvSettingRow(k.setting).defaultValue || !defaults
+                      ? s.value(k.setting, f)
+                      : s.valueOr(k.setting, k.write(*defaults), f));
     }
 }
 template <class Record, size_t N>
-void writeKeys(const Key<Record> (&keys)[N], KvViewerSettingsStore& s, const QString& group,
-               const QString& fmt, const Record& r) {
-    for (const Key<Record>& k : keys) {
-        const QString key = group + QLatin1String(k.key);
-        s.setValue(k.perFormat ? suffixed(key, fmt) : key, k.write(r));
-    }
+void writeKeys(const Key<Record> (&keys)[N], KvViewerSettingsStore& s, const QString& fmt,
+               const Record& r) {
+    for (const Key<Record>& k : keys)
+        s.setValue(k.setting, k.write(r), perFormat(k.setting) ? fmt : QString());
 }
 template <class Record, size_t N>
 void resetKeys(const Key<Record> (&keys)[N], Record& r) {
     for (const Key<Record>& k : keys)
-        k.read(r, k.initial.isValid() ? k.initial : k.absent);
+        k.read(r, k.initial.isValid() ? k.initial : kvSettingDefault(k.setting));
 }
 template <class Record, size_t N>
 bool keysDiffer(const Key<Record> (&keys)[N], const Record& a, const Record& b) {
@@ -336,17 +332,22 @@ bool generalStoredFieldsDiffer(const GeneralParams& a, const GeneralParams& b) {
 }
 
 namespace {
+// The device flags a first start reads: the fields' initial bits, with the scene graph on for
+// an import format.
+uint32_t firstStartFlagDevice(bool importDefaults) {
+    GeneralParams initial;
+    resetBits(kGeneralBits, initial);
+    initial.useSceneGraph = initial.useSceneGraph || importDefaults;
+    return packBits(kGeneralBits, initial, kIn(kFlagDevice));
+}
+
 void readGeneralFrom(const Store& s, GeneralParams& p, const QString& fmt, bool importDefaults) {
-    unpackBits(kGeneralBits, s.value(kGeneral + QStringLiteral("flag"), 1118u).toUInt(), p,
-               kIn(kFlag));
+    unpackBits(kGeneralBits, s.value(S::kGeneralFlag).toUInt(), p, kIn(kFlag));
     unpackBits(kGeneralBits,
-               s.value(suffixed(kGeneral + QStringLiteral("flag_device"), fmt),
-                       importDefaults ? 253u : 221u)
-                   .toUInt(),
+               s.valueOr(S::kGeneralFlagDevice, firstStartFlagDevice(importDefaults), fmt).toUInt(),
                p, kIn(kFlagDevice));
-    readKeys(kGeneralKeys, s, kGeneral, fmt, p);
-    p.device = generalDeviceCode(
-        s.value(kGeneral + QStringLiteral("device"), QStringLiteral("OpenGLES2")).toString(), 1);
+    readKeys(kGeneralKeys, s, fmt, p);
+    p.device = generalDeviceCode(s.value(S::kGeneralDevice).toString(), 1);
 }
 } // namespace
 
@@ -361,13 +362,12 @@ void firstStartGeneralParams(GeneralParams& p) {
 
 void writeGeneralSettings(const GeneralParams& p, const QString& fmt) {
     const auto s = openViewerSettings();
-    writeKeys(kGeneralKeys, *s, kGeneral, fmt, p);
-    s->setValue(kGeneral + QStringLiteral("device"), generalDeviceName(p.device));
+    writeKeys(kGeneralKeys, *s, fmt, p);
+    s->setValue(S::kGeneralDevice, generalDeviceName(p.device));
     // Both packed values are composed in 16 bits.
-    s->setValue(suffixed(kGeneral + QStringLiteral("flag_device"), fmt),
-                uint32_t(uint16_t(packBits(kGeneralBits, p, kIn(kFlagDevice)))));
-    s->setValue(kGeneral + QStringLiteral("flag"),
-                uint32_t(uint16_t(packBits(kGeneralBits, p, kIn(kFlag)))));
+    s->setValue(S::kGeneralFlagDevice,
+                uint32_t(uint16_t(packBits(kGeneralBits, p, kIn(kFlagDevice)))), fmt);
+    s->setValue(S::kGeneralFlag, uint32_t(uint16_t(packBits(kGeneralBits, p, kIn(kFlag)))));
 }
 
 bool generalDeviceDiffers(const GeneralParams& p, const KvLmGsDevicePtr& d) {
@@ -413,8 +413,7 @@ double fixedFrameRateFps(const PerformanceParams& p) {
 
 namespace {
 void readPerformanceFrom(const Store& s, PerformanceParams& p, const QString& fmt) {
-    const qint64 stored =
-        s.value(suffixed(QStringLiteral("settings/performanceflag"), fmt), qint64(-1)).toLongLong();
+    const qint64 stored = s.value(S::kPerformanceflag, fmt).toLongLong();
     const int32_t flag = int32_t(uint32_t(uint64_t(stored)));
     if (flag == -1) {
         const bool perFormat = p.perFormatVectorization;
@@ -424,7 +423,7 @@ void readPerformanceFrom(const Store& s, PerformanceParams& p, const QString& fm
         unpackBits(kPerformanceBits, uint32_t(flag), p, kAll);
         p.maxRegenThreads = int16_t(flag >> 16);
     }
-    p.fps = s.value(QStringLiteral("settings/performancefps"), p.fps).toDouble();
+    p.fps = s.valueOr(S::kPerformancefps, p.fps).toDouble();
 }
 } // namespace
 
@@ -441,8 +440,8 @@ void writePerformanceSettings(const PerformanceParams& p, const QString& fmt) {
     const auto s = openViewerSettings();
     const uint32_t f =
         uint32_t(uint16_t(p.maxRegenThreads)) << 16 | packBits(kPerformanceBits, p, kAll);
-    s->setValue(suffixed(QStringLiteral("settings/performanceflag"), fmt), qint64(int32_t(f)));
-    s->setValue(QStringLiteral("settings/performancefps"), p.fps);
+    s->setValue(S::kPerformanceflag, qint64(int32_t(f)), fmt);
+    s->setValue(S::kPerformancefps, p.fps);
 }
 
 void applyPerformanceToDevice(const PerformanceParams& p, KvLmGsDevicePtr d) {
@@ -469,7 +468,7 @@ void readAppearanceFrom(const Store& s, AppearanceParams& p) {
     // An absent key reads as the record's default.
     AppearanceParams defaults;
     initAppearanceParams(defaults);
-    readKeys(kAppearanceKeys, s, kAppearance, QString(), p, &defaults);
+    readKeys(kAppearanceKeys, s, QString(), p, &defaults);
 }
 } // namespace
 
@@ -483,7 +482,7 @@ void firstStartAppearanceParams(AppearanceParams& p) {
 }
 
 void writeAppearanceSettings(const AppearanceParams& p) {
-    writeKeys(kAppearanceKeys, *openViewerSettings(), kAppearance, QString(), p);
+    writeKeys(kAppearanceKeys, *openViewerSettings(), QString(), p);
 }
 
 bool applyAppearanceToDevice(const AppearanceParams& p, KvLmGsDevicePtr d) {
@@ -553,10 +552,10 @@ GridParams& initGridParams(GridParams& p) {
     p.crossSize = 2;
     resetBits(kGridBits, p);
     resetKeys(kGridKeys, p);
-    for (const auto& [prefix, point] : kGridPoints)
-        p.*point = KvGePoint3d();
+    for (const PointKeys& k : kGridPoints)
+        p.*k.field = KvGePoint3d();
     for (const ColourKey& c : kGridColours)
-        p.*c.field = colorDefOf(c.absent);
+        p.*c.field = colorDefOf(kvSettingDefault(c.setting).value<QColor>());
     p.gridStep = 0.0;
     return p;
 }
@@ -573,20 +572,19 @@ void destroyGridParams(GridParams& p) {
 
 namespace {
 void readGridFrom(const Store& s, GridParams& p) {
-    const uint32_t flag = uint32_t(s.value(kGrid + QStringLiteral("flag"), 165).toInt()) & 0xFFFFu;
+    const uint32_t flag = uint32_t(s.value(S::kGridFlag).toInt()) & 0xFFFFu;
     p.gridType = has(flag, kQuadratic) ? 0 : 1;
     p.gridStyle = has(flag, kLines) ? 0 : 1;
     unpackBits(kGridBits, flag, p, kAll);
     p.crossSize = uint8_t(flag >> 8);
-    readKeys(kGridKeys, s, kGrid, QString(), p);
-    for (const auto& [prefix, point] : kGridPoints) {
-        const QString key = kGrid + QLatin1String(prefix);
-        (p.*point).z = s.value(key + QLatin1Char('z'), 0.0).toDouble();
-        (p.*point).y = s.value(key + QLatin1Char('y'), 0.0).toDouble();
-        (p.*point).x = s.value(key + QLatin1Char('x'), 0.0).toDouble();
+    readKeys(kGridKeys, s, QString(), p);
+    for (const PointKeys& k : kGridPoints) {
+        (p.*k.field).z = s.value(k.z).toDouble();
+        (p.*k.field).y = s.value(k.y).toDouble();
+        (p.*k.field).x = s.value(k.x).toDouble();
     }
     for (const ColourKey& c : kGridColours)
-        p.*c.field = colorDefOf(storedColor(s.value(kGrid + QLatin1String(c.key), c.absent)));
+        p.*c.field = colorDefOf(storedColor(s.value(c.setting)));
 }
 } // namespace
 
@@ -605,16 +603,15 @@ void writeGridSettings(const GridParams& p) {
                           (p.gridStyle == 0 ? kLines : 0u) | (p.gridStyle == 1 ? kCrosses : 0u) |
                           packBits(kGridBits, p, kAll) | uint32_t(p.crossSize) << 8;
     // The 16-bit pattern is stored sign-extended.
-    s->setValue(kGrid + QStringLiteral("flag"), int(int16_t(uint16_t(flag))));
-    writeKeys(kGridKeys, *s, kGrid, QString(), p);
-    for (const auto& [prefix, point] : kGridPoints) {
-        const QString key = kGrid + QLatin1String(prefix);
-        s->setValue(key + QLatin1Char('x'), (p.*point).x);
-        s->setValue(key + QLatin1Char('y'), (p.*point).y);
-        s->setValue(key + QLatin1Char('z'), (p.*point).z);
+    s->setValue(S::kGridFlag, int(int16_t(uint16_t(flag))));
+    writeKeys(kGridKeys, *s, QString(), p);
+    for (const PointKeys& k : kGridPoints) {
+        s->setValue(k.x, (p.*k.field).x);
+        s->setValue(k.y, (p.*k.field).y);
+        s->setValue(k.z, (p.*k.field).z);
     }
     for (const ColourKey& c : kGridColours)
-        s->setValue(kGrid + QLatin1String(c.key), qColorOf(p.*c.field));
+        s->setValue(c.setting, qColorOf(p.*c.field));
 }
 
 void appendGridGeometry(const GridParams& p, KvLmEntityPtr entity) {

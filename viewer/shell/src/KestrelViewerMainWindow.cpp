@@ -988,8 +988,8 @@ QList<int> KestrelViewerMainWindow::usableSplitterSizes(const QList<int>& stored
 void KestrelViewerMainWindow::restoreSplitterSizes() {
     qRegisterMetaTypeStreamOperators<QList<int>>("QList<int>");
     const QList<int> defaults = defaultSplitterSizes();
-    const QVariant stored = openViewerSettings()->value(QStringLiteral("settings/splitter_values"),
-                                                        QVariant::fromValue(defaults));
+    const QVariant stored =
+        openViewerSettings()->valueOr(KvSetting::kSplitterValues, QVariant::fromValue(defaults));
     m_panelSizes = usableSplitterSizes(stored.canConvert<QList<int>>() ? stored.value<QList<int>>()
                                                                        : defaults);
     applyPanelSizes();
@@ -1018,8 +1018,7 @@ void KestrelViewerMainWindow::storeSplitterSizes() {
             m_panelSizes[i] = sizes[i];
     }
     m_appliedSizes = sizes;
-    openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                   QVariant::fromValue(stored));
+    openViewerSettings()->setValue(KvSetting::kSplitterValues, QVariant::fromValue(stored));
     if (collapsed[0] && m_revisionsShown)
         setRevisionsShown(false);
     if (collapsed[1] && m_explorerShown)

@@ -30,17 +30,17 @@
 #include <memory>
 
 namespace {
-bool flagBit(const char* key, int bit, int def) {
-    return (openViewerSettings()->value(QLatin1String(key), def).toInt() >> bit) & 1;
+bool flagBit(KvSetting key, int bit) {
+    return (openViewerSettings()->value(key).toInt() >> bit) & 1;
 }
 
 // Whether a family's options form is shown for a request that may (or may not) ask.
 bool formShown(const KvViewerFormRule& rule, bool ask) {
-    if (!rule.key || (!ask && !rule.evenUnasked))
+    if (rule.key == KvSetting::kCount || (!ask && !rule.evenUnasked))
         return false;
     if (rule.bit < 0)
-        return !openViewerSettings()->value(QLatin1String(rule.key), false).toBool();
-    return !flagBit(rule.key, rule.bit, rule.defaultValue);
+        return !openViewerSettings()->value(rule.key).toBool();
+    return !flagBit(rule.key, rule.bit);
 }
 
 // A file of a type the viewer does not open gets one message, however it was asked for.
@@ -336,8 +336,8 @@ void KestrelViewerMainWindow::onOpenMenuClick() {
     QString dir, filter;
     {
         const auto s = openViewerSettings();
-        dir = s->value(QStringLiteral("default_dir"), QDir::currentPath()).toString();
-        filter = s->value(QStringLiteral("default_filter"), allFiles).toString();
+        dir = s->valueOr(KvSetting::kDefaultDir, QDir::currentPath()).toString();
+        filter = s->valueOr(KvSetting::kDefaultFilter, allFiles).toString();
     }
     const QString chosen = KvLmUIPrompts::current().getOpenFileName(
         nullptr, QStringLiteral("Open file"), dir, openFileFilters(), &filter);
@@ -345,8 +345,8 @@ void KestrelViewerMainWindow::onOpenMenuClick() {
         return;
     {
         const auto s = openViewerSettings();
-        s->setValue(QStringLiteral("default_dir"), QFileInfo(chosen).absoluteDir().absolutePath());
-        s->setValue(QStringLiteral("default_filter"), filter);
+        s->setValue(KvSetting::kDefaultDir, QFileInfo(chosen).absoluteDir().absolutePath());
+        s->setValue(KvSetting::kDefaultFilter, filter);
     }
     // A file that is open already is shown, as the recent list shows it.
     if (!showOpenFile(chosen))

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kRecentKey = QStringLiteral("settings/files/recent");
+constexpr KvSetting kRecentKey = KvSetting::kFilesRecent;
 constexpr int kMaxRecent = 7;
 } // namespace
 

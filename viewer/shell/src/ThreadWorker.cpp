@@ -8,6 +8,8 @@
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmError.h>
 
+#include <new>
+
 ThreadWorker::ThreadWorker()
     : QThread(nullptr) {}
 
@@ -51,6 +53,11 @@ void ThreadWorker::run() {
         // The toolkit's KvLmError (and the viewer's own) among them.
         if (!stopped())
             emit error(task->id(), toQString(e.description()));
+    } catch (const std::bad_alloc&) {
+        // What the task had made is let go as the exception left it: the viewer goes on.
+        if (!stopped())
+            emit error(task->id(),
+                       QStringLiteral("Not enough memory to %1.").arg(toQString(task->purpose())));
     } catch (...) {
         if (!stopped())
             emit unexpectedError(task->id());

@@ -4,11 +4,11 @@
 #include <ViewerShellBase/KvViewerSettings.h>
 
 namespace {
-const char* const kFilling = "settings/cuttingplane/fillingenabled";
-const char* const kFillingColor = "settings/cuttingplane/rgbacolor";
-const char* const kPattern = "settings/cuttingplane/fillingpatternenabled";
-const char* const kPatternStyle = "settings/cuttingplane/fillingpatternstyle";
-const char* const kPatternColor = "settings/cuttingplane/fillingpatternrgbacolor";
+constexpr KvSetting kFilling = KvSetting::kCuttingplaneFillingenabled;
+constexpr KvSetting kFillingColor = KvSetting::kCuttingplaneRgbacolor;
+constexpr KvSetting kPattern = KvSetting::kCuttingplaneFillingpatternenabled;
+constexpr KvSetting kPatternStyle = KvSetting::kCuttingplaneFillingpatternstyle;
+constexpr KvSetting kPatternColor = KvSetting::kCuttingplaneFillingpatternrgbacolor;
 
 QVariant stored(bool value) {
     return value;
@@ -22,12 +22,12 @@ QVariant stored(uint32_t value) {
 
 // Gives the field the value; a change is written under the key while `persistent` is set.
 template <class T>
-void change(bool persistent, T& field, T value, const char* key) {
+void change(bool persistent, T& field, T value, KvSetting key) {
     if (value == field)
         return;
     field = value;
     if (persistent)
-        openViewerSettings()->setValue(QString::fromLatin1(key), stored(value));
+        openViewerSettings()->setValue(key, stored(value));
 }
 } // namespace
 
@@ -55,8 +55,9 @@ void readCuttingPlaneFillParams(CuttingPlaneFillParams& p) {
     const CuttingPlaneFillParams defaults;
     p = defaults;
     const auto s = openViewerSettings();
-    auto read = [&](const char* key, auto fallback) {
-        const QVariant v = s->value(QString::fromLatin1(key));
+    // A missing key reads as the record's default, as does one that does not convert.
+    auto read = [&](KvSetting key, auto fallback) {
+        const QVariant v = s->valueOr(key, QVariant());
         bool ok = v.isValid();
         using T = decltype(fallback);
         T out = fallback;

@@ -5,13 +5,9 @@
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerViewport/KvLmUISelectionOptions.h>
 
-#include <QSettings>
-
 #include <cmath>
 
-namespace {
-const QString kRotationKey = QStringLiteral("settings/rotation/rotationSettings");
-} // namespace
+namespace {} // namespace
 
 QDataStream& operator<<(QDataStream& out, const HighlightStyleParams& p) {
     out << p.useDefault << p.name << p.onTopOfDepth;
@@ -71,8 +67,9 @@ bool isUsableRotationAxis(double x, double y, double z) {
 
 RotationSettings readRotationSettings() {
     registerViewRecordTypes();
-    RotationSettings r = storedValueAs<RotationSettings>(openViewerSettings()->value(kRotationKey),
-                                                         qMetaTypeId<RotationSettings>())
+    RotationSettings r = storedValueAs<RotationSettings>(
+                             openViewerSettings()->value(KvSetting::kRotationRotationSettings),
+                             qMetaTypeId<RotationSettings>())
                              .value_or(RotationSettings());
     if (!isUsableRotationAxis(r.x, r.y, r.z)) {
         const RotationSettings fallback;
@@ -85,5 +82,6 @@ RotationSettings readRotationSettings() {
 
 void writeRotationSettings(const RotationSettings& settings) {
     registerViewRecordTypes();
-    openViewerSettings()->setValue(kRotationKey, QVariant::fromValue(settings));
+    openViewerSettings()->setValue(KvSetting::kRotationRotationSettings,
+                                   QVariant::fromValue(settings));
 }

@@ -515,8 +515,8 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
 void KvLmUIBaseView::readHighlightStyleParams(HighlightStyleParams& params) const {
     registerViewRecordTypes();
     const auto s = openViewerSettings();
-    const QVariant v = s->value(QStringLiteral("settings/highlight/parameters"),
-                                QVariant::fromValue(HighlightStyleParams()));
+    const QVariant v =
+        s->valueOr(KvSetting::kHighlightParameters, QVariant::fromValue(HighlightStyleParams()));
     params = storedValueAs<HighlightStyleParams>(v, qMetaTypeId<HighlightStyleParams>())
                  .value_or(HighlightStyleParams());
 }
@@ -559,8 +559,7 @@ void KvLmUIBaseView::setHighlightStyle(const KvLmHighlightStyleId& style) {
     d.checked()->setHighlightStyle(style, true);
     HighlightStyleParams params;
     fillHighlightStyleParams(params, style);
-    openViewerSettings()->setValue(QStringLiteral("settings/highlight/parameters"),
-                                   QVariant::fromValue(params));
+    openViewerSettings()->setValue(KvSetting::kHighlightParameters, QVariant::fromValue(params));
 }
 
 bool KvLmUIBaseView::showHighlightStylesDialog(const KvLmHighlightStyleId& style, bool apply,

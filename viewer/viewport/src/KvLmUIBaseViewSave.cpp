@@ -82,9 +82,8 @@ QString KvLmUIBaseView::offeredSavePath() {
     // A file the view shows is offered under its own name, as a scene stream, in its own
     // folder; the importer's save caption, when it left one, names it.
     const QString source = toQString(m_databaseInfo.fileName());
-    const QString lastFolder = openViewerSettings()
-                                   ->value(QStringLiteral("default_save_dir"), QDir::currentPath())
-                                   .toString();
+    const QString lastFolder =
+        openViewerSettings()->valueOr(KvSetting::kDefaultSaveDir, QDir::currentPath()).toString();
     if (source.isEmpty())
         return offeredSaveName(lastFolder);
     // (A folder that went meanwhile gives way to the folder of the last save.)
@@ -123,8 +122,7 @@ bool KvLmUIBaseView::saveAs() {
         KvLmUIPrompts::current().getSaveFileName(this, tr("Save As"), offered, filter, &selected);
     if (chosen.isEmpty())
         return false;
-    openViewerSettings()->setValue(QStringLiteral("default_save_dir"),
-                                   QFileInfo(chosen).absolutePath());
+    openViewerSettings()->setValue(KvSetting::kDefaultSaveDir, QFileInfo(chosen).absolutePath());
     return writeStream(chosen);
 }
 

@@ -48,9 +48,9 @@ void attachCheckMarker(const KvLmModelPtr& model, const KvLmRegAppId& app) {
     model->appendUserData(KvLmByteUserData(&one, 1), app);
 }
 
-int settingsInt(const char* key) {
+int settingsInt(KvSetting key) {
     bool ok = false;
-    const int v = openViewerSettings()->value(QString::fromLatin1(key), 0).toInt(&ok);
+    const int v = openViewerSettings()->value(key).toInt(&ok);
     return ok ? v : 0;
 }
 
@@ -332,7 +332,7 @@ void KvLmUIBaseView::checkSectionFillGeometry() {
     }
     const int total = int(candidates.size());
     QMessageBox::StandardButton answer = QMessageBox::No;
-    if (settingsInt("settings/donshowdlgs/CuttingPlaneFillGeometryCheck") == 0) {
+    if (settingsInt(KvSetting::kDonshowdlgsCuttingPlaneFillGeometryCheck) == 0) {
         KvLmUIPrompts::Message m;
         m.icon = QMessageBox::Information;
         m.parent = this;
@@ -374,7 +374,7 @@ void KvLmUIBaseView::checkSectionFillGeometry() {
         }
         progress.close();
     }
-    if (settingsInt("settings/donshowdlgs/CuttingPlaneFill") == 0) {
+    if (settingsInt(KvSetting::kDonshowdlgsCuttingPlaneFill) == 0) {
         KvLmUIPrompts::Message m;
         m.icon = QMessageBox::Information;
         m.parent = this;

@@ -18,8 +18,8 @@
 
 namespace {
 
-const QString kSelectionKey = QStringLiteral("settings/selection_opt/collide_dragger");
-const QString kResultKey = QStringLiteral("settings/selection_opt/collide_dragger_res");
+constexpr KvSetting kSelectionKey = KvSetting::kSelectionOptCollideDragger;
+constexpr KvSetting kResultKey = KvSetting::kSelectionOptCollideDraggerRes;
 
 bool verticesOnly(const KvLmGeometryDataId& g) {
     if (g.getType() != KvLmGeometryType::kShell)

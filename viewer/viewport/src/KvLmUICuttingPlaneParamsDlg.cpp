@@ -178,9 +178,8 @@ void KvLmUICuttingPlaneParamsDlg::fillingEnable(int state) {
     if (state != Qt::Checked)
         return;
     bool ok = false;
-    const int skip = openViewerSettings()
-                         ->value(QStringLiteral("settings/donshowdlgs/CuttingPlaneFill"), 0)
-                         .toInt(&ok);
+    const int skip =
+        openViewerSettings()->value(KvSetting::kDonshowdlgsCuttingPlaneFill).toInt(&ok);
     if (ok && skip != 0)
         return;
     KvLmUIPrompts::Message m;

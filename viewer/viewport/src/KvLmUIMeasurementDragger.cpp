@@ -28,9 +28,6 @@ double pixelRatio() {
     return qApp ? qApp->devicePixelRatio() : 1.0;
 }
 
-const QString kSnapSizeKey = QStringLiteral("settings/snap_opt/snap_size");
-const QString kSnapColorKey = QStringLiteral("settings/snap_opt/snap_color");
-
 void setShown(KvLmUIBaseMeasureObject* object, bool shown, bool& changed) {
     if (object && object->isVisible() != shown) {
         object->setVisible(shown);
@@ -83,9 +80,11 @@ KvGeMatrix3d pathTransform(const KvLmSubItemPath& path) {
 
 void loadSnapOptions(SnapOptions& options) {
     const auto settings = openViewerSettings();
-    const uint32_t size = settings->value(kSnapSizeKey, uint32_t(options.snapSize)).toUInt();
+    const uint32_t size =
+        settings->valueOr(KvSetting::kSnapOptSnapSize, uint32_t(options.snapSize)).toUInt();
     options.snapSize = int32_t(std::clamp<uint32_t>(size, 1, 5));
-    options.color = settings->value(kSnapColorKey, options.color).toUInt() & 0xFFFFFFu;
+    options.color =
+        settings->valueOr(KvSetting::kSnapOptSnapColor, options.color).toUInt() & 0xFFFFFFu;
 }
 
 } // namespace KvLmUISnap

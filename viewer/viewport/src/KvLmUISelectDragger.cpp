@@ -92,7 +92,7 @@ KvLmUISelectDragger::KvLmUISelectDragger(const KvLmGsDeviceId& device, const KvL
     qRegisterMetaType<KvLmSelectionSetPtr>("KvLmSelectionSetPtr");
     qRegisterMetaType<KvLmModelId>("KvLmModelId");
 
-    m_settingsKey = QStringLiteral("settings/selection_opt/sel_dragger");
+    m_settingsKey = KvSetting::kSelectionOptSelDragger;
     const KvLmUISelectionOptions stored = KvLmUISelectionOptions::read(m_settingsKey);
     m_options = stored.toSelectionOptions();
     m_hoverHighlight = stored.hoverHighlightFlag;

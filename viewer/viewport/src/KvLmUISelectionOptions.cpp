@@ -42,14 +42,14 @@ int KvLmUISelectionOptions::registerType() {
     return id;
 }
 
-KvLmUISelectionOptions KvLmUISelectionOptions::read(const QString& key) {
+KvLmUISelectionOptions KvLmUISelectionOptions::read(KvSetting key) {
     const int type = registerType();
     const auto stored = storedValueAs<KvLmUISelectionOptions>(
-        openViewerSettings()->value(key, QVariant::fromValue(KvLmUISelectionOptions())), type);
+        openViewerSettings()->valueOr(key, QVariant::fromValue(KvLmUISelectionOptions())), type);
     return stored ? stored->sanitized() : KvLmUISelectionOptions();
 }
 
-void KvLmUISelectionOptions::write(const QString& key, const KvLmUISelectionOptions& record) {
+void KvLmUISelectionOptions::write(KvSetting key, const KvLmUISelectionOptions& record) {
     registerType();
     openViewerSettings()->setValue(key, QVariant::fromValue(record));
 }

@@ -73,9 +73,9 @@ void KvLmUISnapOptionsDialog::resetSl() {
 
 void KvLmUISnapOptionsDialog::onOkSl() {
     const auto settings = openViewerSettings();
-    settings->setValue(QStringLiteral("settings/snap_opt/snap_size"), uint32_t(m_slider->value()));
+    settings->setValue(KvSetting::kSnapOptSnapSize, uint32_t(m_slider->value()));
     uint8_t r = 0, g = 0, b = 0;
     if (m_colorCombo->colorDef().getColor(r, g, b))
-        settings->setValue(QStringLiteral("settings/snap_opt/snap_color"),
+        settings->setValue(KvSetting::kSnapOptSnapColor,
                            uint32_t(r) + uint32_t(g) * 256u + uint32_t(b) * 65536u);
 }

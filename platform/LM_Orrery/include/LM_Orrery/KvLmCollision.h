@@ -11,6 +11,7 @@
 #include <BK_Root/KvRxObject.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -94,10 +95,10 @@ public:
     double getTolerance() const { return m_tolerance; }
     void setCalculateDistance(bool on) { m_calculateDistance = on; }
     bool getCalculateDistance() const { return m_calculateDistance; }
-    /// The most pairs the array a collide operation appends to may hold (0: no bound). The
-    /// pairs of n objects can number n (n - 1) / 2: the bound keeps a run's time and memory
-    /// within what its input needs. A run that meets it stops there and says so through its
-    /// KvLmCollisionCut.
+    /// The most pairs the array a collide operation appends to may hold, or its consumer be
+    /// given (0: no bound). The pairs of n objects can number n (n - 1) / 2: the bound keeps a
+    /// run's time and output within what its caller asks for. A run that meets it stops there
+    /// and says so through its KvLmCollisionCut.
     void setMaxPairs(uint32_t count) { m_maxPairs = count; }
     uint32_t getMaxPairs() const { return m_maxPairs; }
     static constexpr uint32_t kDefaultMaxPairs = 100000;
@@ -135,6 +136,10 @@ struct LM_ORRERY_EXPORT KvLmCollidedPair {
 
 /// The pairs a collide operation appends to (copies share their buffer until one changes).
 using KvLmCollidedPairsArray = KvArray<KvLmCollidedPair>;
+
+/// Takes the pairs of a collide operation a page at a time, in the operation's order, as they
+/// are found; false stops the operation (no page follows).
+using KvLmCollidedPairsConsumer = std::function<bool(const std::vector<KvLmCollidedPair>& page)>;
 
 /// The collision core. Triangles of shells, meshes and tessellated solids are compared in world
 /// coordinates after every transform the view draws with (modelling matrices of models and
@@ -174,6 +179,24 @@ public:
     static int32_t collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
                            const KvLmSelectionSetPtr& second, KvLmCollidedPairsArray& pairs,
                            const KvLmCollisionOptions& options, KvLmCollisionCut* cut = nullptr);
+
+    /// The same three operations with their pairs handed to a consumer in pages rather than
+    /// collected: what an operation holds is bounded by its input, whatever the number of pairs.
+    /// The options' bound counts the pairs the consumer was given, `held` of them by earlier
+    /// calls that share it.
+    static int32_t collide(const KvLmGsViewId& view, const KvLmModelId& model,
+                           const KvLmCollidedPairsConsumer& consume,
+                           const KvLmCollisionOptions& options, KvLmCollisionCut* cut = nullptr,
+                           uint32_t held = 0);
+    static int32_t collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
+                           const KvLmModelId& model, const KvLmCollidedPairsConsumer& consume,
+                           const KvLmCollisionOptions& options, KvLmCollisionCut* cut = nullptr,
+                           uint32_t held = 0);
+    static int32_t collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
+                           const KvLmSelectionSetPtr& second,
+                           const KvLmCollidedPairsConsumer& consume,
+                           const KvLmCollisionOptions& options, KvLmCollisionCut* cut = nullptr,
+                           uint32_t held = 0);
 
     /// The same operations as two aligned results (the items at the options' level; the
     /// options' bound counts their pairs).

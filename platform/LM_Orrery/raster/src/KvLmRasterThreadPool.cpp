@@ -6,8 +6,25 @@
 KvLmRasterThreadPool::KvLmRasterThreadPool(unsigned threads) {
     if (threads == 0)
         threads = kvUsableCpuCount();
-    for (unsigned i = 1; i < threads; ++i)
-        m_workers.emplace_back([this] { workerLoop(); });
+    m_workers.reserve(threads);
+    pthread_attr_t attr;
+    if (::pthread_attr_init(&attr) != 0)
+        return;
+    ::pthread_attr_setstacksize(&attr, kWorkerStack);
+    for (unsigned i = 1; i < threads; ++i) {
+        pthread_t id;
+        // A thread the system refuses leaves the pool smaller; the caller always takes part.
+        if (::pthread_create(
+                &id, &attr,
+                [](void* pool) -> void* {
+                    static_cast<KvLmRasterThreadPool*>(pool)->workerLoop();
+                    return nullptr;
+                },
+                this) != 0)
+            break;
+        m_workers.push_back(id);
+    }
+    ::pthread_attr_destroy(&attr);
 }
 
 KvLmRasterThreadPool::~KvLmRasterThreadPool() {
@@ -16,8 +33,8 @@ KvLmRasterThreadPool::~KvLmRasterThreadPool() {
         m_stop = true;
     }
     m_wake.notify_all();
-    for (std::thread& t : m_workers)
-        t.join();
+    for (pthread_t t : m_workers)
+        ::pthread_join(t, nullptr);
 }
 
 KvLmRasterThreadPool& KvLmRasterThreadPool::shared() {
@@ -30,7 +47,16 @@ void KvLmRasterThreadPool::runShare() {
         uint32_t i = m_next.fetch_add(1, std::memory_order_relaxed);
         if (i >= m_count)
             return;
-        (*m_job)(i);
+        try {
+            (*m_job)(i);
+        } catch (...) {
+            // The indices not begun are given out no more.
+            m_next.store(m_count, std::memory_order_relaxed);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_error)
+                m_error = std::current_exception();
+            return;
+        }
     }
 }
 
@@ -84,4 +110,9 @@ void KvLmRasterThreadPool::parallelFor(uint32_t count, const std::function<void(
     m_done.wait(lock, [&] { return m_active == 0; });
     m_open = false;
     m_job = nullptr;
+    if (m_error) {
+        std::exception_ptr error;
+        std::swap(error, m_error);
+        std::rethrow_exception(error);
+    }
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -1077,15 +1078,26 @@ struct Stop {
 // No bound on the pairs of a search.
 constexpr size_t kNoBound = SIZE_MAX;
 
+// Takes the pairs of one object of A (by the order of its partners) as a search finds them;
+// false stops the search.
+using TakeFound = std::function<bool(const std::vector<Object>& a, const std::vector<Object>& b,
+                                     const Found* found, size_t count)>;
+
+// The pairs a round of a search gathers before it hands them on; a round also holds the pairs
+// of the objects its threads were comparing when it filled (each fewer than B's objects).
+constexpr size_t kRoundPairs = size_t(1) << 16;
+
 // Every pair (a of A, b of B) of objects of different entities that meet, with its distance
-// when asked for, sorted by the order of a and then of b. With `same` A and B are one list and
-// each pair comes once, the earlier object first; `skip(i, j)` leaves more pairs out. At most
-// `room` pairs: the objects of A are compared in model order, and the search stops at the
-// object that fills the room (`stop` says where).
-std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Object>& b,
-                            const KvLmCollisionOptions& options, bool same,
-                            const std::function<bool(uint32_t, uint32_t)>& skip = nullptr,
-                            size_t room = kNoBound, Stop* stop = nullptr) {
+// when asked for, handed to `take` in the order of a and then of b. With `same` A and B are one
+// list and each pair comes once, the earlier object first; `skip(i, j)` leaves more pairs out.
+// At most `room` pairs: the objects of A are compared in model order, and the search stops at
+// the object that fills the room (`stop` says where). The objects are compared in rounds on the
+// raster threads, each round's pairs handed on before the next starts, so that what the search
+// holds is bounded by its input whatever the number of pairs. False when `take` stopped it.
+bool meetings(const std::vector<Object>& a, const std::vector<Object>& b,
+              const KvLmCollisionOptions& options, bool same,
+              const std::function<bool(uint32_t, uint32_t)>& skip, size_t room, Stop* stop,
+              const TakeFound& take) {
     const double tol = options.getTolerance();
     // A box tree over B's boxes, each grown by its own slack; each object of A takes the ones
     // its grown box meets.
@@ -1103,6 +1115,7 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
     }
     PrimTree tree;
     tree.buildOverBoxes(boxes);
+    std::vector<double>().swap(boxes);
     // What the pair loop reads of every object, side by side: the model order and the serial
     // of the outermost entity (objects of different ones never share their entity chain).
     auto ordersOf = [](const std::vector<Object>& list) {
@@ -1124,37 +1137,35 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
         seq[i] = i;
     std::sort(seq.begin(), seq.end(),
               [&](uint32_t x, uint32_t y) { return aOrder[x] < aOrder[y]; });
-    // Objects of A in chunks on the raster threads; each chunk keeps its own finds. A bounded
-    // search takes a few chunks at a time, each stopping once it alone holds more than the room
-    // left (one pair past the room tells that something was left out), so that what it holds
-    // stays within the room and a few objects' partners.
-    const uint32_t chunk = 64;
-    const uint32_t chunks = uint32_t((a.size() + chunk - 1) / chunk);
-    const uint32_t wave = room == kNoBound
-                              ? std::max(chunks, 1u)
-                              : std::max(2u * KvLmRasterThreadPool::shared().threadCount(), 1u);
-    std::vector<std::vector<Found>> parts(std::min(wave, std::max(chunks, 1u)));
-    std::vector<Found> out;
-    for (uint32_t first = 0; first < chunks; first += wave) {
-        const uint32_t count = std::min(wave, chunks - first);
-        const size_t left = room - out.size();
+    // A round offers its threads a span of objects one at a time; an object not begun once the
+    // round holds its share of pairs is left to the next round (the first is always compared).
+    KvLmRasterThreadPool& pool = KvLmRasterThreadPool::shared();
+    const uint32_t span = std::max(64u, 16u * pool.threadCount());
+    std::vector<std::vector<Found>> slots(std::min<size_t>(span, std::max<size_t>(a.size(), 1)));
+    std::vector<char> done(slots.size(), 0);
+    std::atomic<size_t> gathered{0};
+    size_t delivered = 0;
+    for (uint32_t first = 0; first < a.size();) {
+        const uint32_t count = uint32_t(std::min<size_t>(slots.size(), a.size() - first));
+        // One pair past the room tells that something was left out.
+        const size_t share =
+            room == kNoBound ? kRoundPairs : std::min(kRoundPairs, room - delivered + 1);
+        gathered.store(0, std::memory_order_relaxed);
         auto run = [&](uint32_t w) {
-            std::vector<Found>& found = parts[w];
+            std::vector<Found>& found = slots[w];
             found.clear();
-            std::vector<uint32_t> near;
-            const uint32_t c = first + w;
-            uint32_t pos = c * chunk;
-            const uint32_t end = uint32_t(std::min<size_t>(a.size(), size_t(c + 1) * chunk));
-            for (; pos < end && found.size() <= left; ++pos) {
-                const uint32_t i = seq[pos];
-                const Object& oa = a[i];
-                if (!oa.box.valid())
-                    continue;
+            done[w] = 0;
+            if (w > 0 && gathered.load(std::memory_order_relaxed) >= share)
+                return;
+            const uint32_t i = seq[first + w];
+            const Object& oa = a[i];
+            if (oa.box.valid()) {
                 const uint64_t outer = oa.path.entities().front().serial();
                 const double t = tol + 1e-6 * oa.box.size();
                 double lo[3], hi[3];
                 for (int k = 0; k < 3; ++k)
                     lo[k] = oa.box.lo[k] - t, hi[k] = oa.box.hi[k] + t;
+                thread_local std::vector<uint32_t> near;
                 near.clear();
                 tree.visitBox(lo, hi, [&](uint32_t p) {
                     const uint32_t j = index[p];
@@ -1171,43 +1182,52 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
                         found.push_back(
                             {i, j,
                              options.getCalculateDistance() ? objectDistance(oa, b[j]) : -1.0});
+                // The candidates of an object as many as B's: not kept past it when many.
+                if (near.capacity() > 4096)
+                    std::vector<uint32_t>().swap(near);
             }
+            gathered.fetch_add(found.size(), std::memory_order_relaxed);
+            done[w] = 1;
         };
         if (count > 1)
-            KvLmRasterThreadPool::shared().parallelFor(count, run);
+            pool.parallelFor(count, run);
         else
             run(0);
-        for (uint32_t w = 0; w < count && out.size() <= room; ++w)
-            out.insert(out.end(), parts[w].begin(), parts[w].end());
-        std::vector<std::vector<Found>>(parts.size()).swap(parts);
-        if (out.size() > room)
-            break;
+        // The objects compared from the first on go out in order; one left by the round (and
+        // any compared after it) begins the next.
+        uint32_t taken = 0;
+        while (taken < count && done[taken])
+            ++taken;
+        for (uint32_t w = 0; w < taken; ++w) {
+            const std::vector<Found>& found = slots[w];
+            if (found.empty())
+                continue;
+            if (room != kNoBound && found.size() > room - delivered) {
+                const size_t fits = room - delivered;
+                if (fits > 0 && !take(a, b, found.data(), fits))
+                    return false;
+                if (stop)
+                    *stop = Stop{true, a.size(), first + w, found[fits].a};
+                return true;
+            }
+            if (!take(a, b, found.data(), found.size()))
+                return false;
+            delivered += found.size();
+        }
+        // A slot keeps room for a few pairs only: what the slots hold stays small however
+        // many threads there are.
+        for (std::vector<Found>& found : slots)
+            if (found.capacity() > 256)
+                std::vector<Found>().swap(found);
+        first += taken;
     }
-    if (out.size() > room) {
-        // The object of the first pair left out.
-        std::vector<uint32_t> posOf(a.size());
-        for (uint32_t k = 0; k < seq.size(); ++k)
-            posOf[seq[k]] = k;
-        const uint32_t at = out[room].a;
-        if (stop)
-            *stop = Stop{true, a.size(), posOf[at], at};
-        out.resize(room);
-    }
-    return out;
-}
-
-void appendPairs(const std::vector<Object>& a, const std::vector<Object>& b,
-                 const std::vector<Found>& found, KvLmCollidedPairsArray& pairs) {
-    pairs.reserve(pairs.size() + int32_t(found.size()));
-    for (const Found& f : found)
-        pairs.append(KvLmCollidedPair{a[f.a].path, b[f.b].path, f.distance});
+    return true;
 }
 
 // The pairs of the three operations, with the object lists they name.
 struct Run {
     int32_t status = KvLmResult::kOk;
     std::vector<Object> a, b;
-    std::vector<Found> found;
     bool same = false;
     Stop stop;
 };
@@ -1218,7 +1238,7 @@ Run failedRun(int32_t status) {
     return r;
 }
 
-// The room a bound leaves beside what an array holds.
+// The room a bound leaves beside what a consumer holds.
 size_t roomOf(const KvLmCollisionOptions& options, size_t held) {
     const size_t max = options.getMaxPairs();
     return max == 0 ? kNoBound : max > held ? max - held : 0;
@@ -1261,18 +1281,19 @@ std::unordered_map<KvLmSubItemPath, uint32_t, PathHash> placesOf(const std::vect
 }
 
 Run runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
-              const KvLmCollisionOptions& options, size_t room) {
+              const KvLmCollisionOptions& options, size_t room, const TakeFound& take) {
     return runIn(
         viewId, !model.isNull(),
         [&](const KvLmGsViewPtr& view, Run& r) {
             r.a = objectsOf(view, viewId, model, nullptr, levelPaths(options.getLevel()));
             r.same = true;
-            r.found = meetings(r.a, r.a, options, true, nullptr, room, &r.stop);
+            meetings(r.a, r.a, options, true, nullptr, room, &r.stop, take);
         });
 }
 
 Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
-                    const KvLmModelId& model, const KvLmCollisionOptions& options, size_t room) {
+                    const KvLmModelId& model, const KvLmCollisionOptions& options, size_t room,
+                    const TakeFound& take) {
     return runIn(
         viewId, set && !model.isNull(),
         [&](const KvLmGsViewPtr& view, Run& r) {
@@ -1289,28 +1310,50 @@ Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
             for (uint32_t j = 0; j < r.b.size(); ++j)
                 if (auto it = places.find(r.b[j].path); it != places.end())
                     inSet[j] = it->second;
-            r.found = meetings(
+            meetings(
                 r.a, r.b, options, false,
                 [&](uint32_t i, uint32_t j) { return inSet[j] >= 0 && inSet[j] < i; }, room,
-                &r.stop);
+                &r.stop, take);
         });
 }
 
 Run runSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& first,
-            const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options, size_t room) {
+            const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options, size_t room,
+            const TakeFound& take) {
     return runIn(
         viewId, first && second,
         [&](const KvLmGsViewPtr& view, Run& r) {
             r.a = objectsOfSet(view, viewId, *first, options.getLevel());
             r.b = objectsOfSet(view, viewId, *second, options.getLevel());
-            r.found = meetings(r.a, r.b, options, false, nullptr, room, &r.stop);
+            meetings(r.a, r.b, options, false, nullptr, room, &r.stop, take);
         });
 }
 
-// The run's pairs appended to `pairs`; its status. `cut` (when given) says what the bound
-// left out.
-int32_t appendRun(const Run& r, KvLmCollidedPairsArray& pairs, KvLmCollisionCut* cut) {
-    appendPairs(r.a, r.same ? r.a : r.b, r.found, pairs);
+// The pairs a consumer receives at a time.
+constexpr size_t kPagePairs = 4096;
+
+// Hands the pairs of a run to a consumer in pages; `cut` (when given) says what the bound left
+// out. The run's status.
+template <class Runner>
+int32_t streamRun(const KvLmCollisionOptions& options, uint32_t held,
+                  const KvLmCollidedPairsConsumer& consume, KvLmCollisionCut* cut, Runner runner) {
+    std::vector<KvLmCollidedPair> page;
+    bool open = true;
+    const TakeFound take = [&](const std::vector<Object>& a, const std::vector<Object>& b,
+                               const Found* found, size_t count) {
+        for (size_t k = 0; k < count && open; ++k) {
+            page.push_back(
+                KvLmCollidedPair{a[found[k].a].path, b[found[k].b].path, found[k].distance});
+            if (page.size() >= kPagePairs) {
+                open = consume(page);
+                page.clear();
+            }
+        }
+        return open;
+    };
+    const Run r = runner(roomOf(options, held), take);
+    if (open && !page.empty())
+        consume(page);
     if (cut) {
         *cut = KvLmCollisionCut();
         if (r.stop.cut) {
@@ -1323,14 +1366,31 @@ int32_t appendRun(const Run& r, KvLmCollidedPairsArray& pairs, KvLmCollisionCut*
     return r.status;
 }
 
-int32_t toResults(const Run& r, int32_t level, KvLmCollidedResultPtr& first,
+// The consumer that appends to an array.
+KvLmCollidedPairsConsumer appendTo(KvLmCollidedPairsArray& pairs) {
+    return [&pairs](const std::vector<KvLmCollidedPair>& page) {
+        pairs.reserve(pairs.size() + int32_t(page.size()));
+        for (const KvLmCollidedPair& p : page)
+            pairs.append(p);
+        return true;
+    };
+}
+
+// The run's pairs as two aligned results.
+template <class Runner>
+int32_t toResults(Runner runner, const KvLmCollisionOptions& options, KvLmCollidedResultPtr& first,
                   KvLmCollidedResultPtr& second) {
+    const int32_t level = options.getLevel();
     first = KvLmCollidedResult::createObject(level);
     second = KvLmCollidedResult::createObject(level);
     std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>> items;
-    items.reserve(r.found.size());
-    for (const Found& f : r.found)
-        items.emplace_back(r.a[f.a].item, (r.same ? r.a : r.b)[f.b].item);
+    const Run r =
+        runner(roomOf(options, 0), [&](const std::vector<Object>& a, const std::vector<Object>& b,
+                                       const Found* found, size_t count) {
+            for (size_t k = 0; k < count; ++k)
+                items.emplace_back(a[found[k].a].item, b[found[k].b].item);
+            return true;
+        });
     KvLmCollidedResult::bindPairs(first, second, std::move(items));
     return r.status;
 }
@@ -1370,11 +1430,16 @@ KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
     const auto places = placesOf(movers);
     for (size_t j = 0; j < scene.size(); ++j)
         moved[j] = places.count(scene[j].path) > 0;
-    const std::vector<Found> found =
-        meetings(movers, scene, options, false, [&](uint32_t, uint32_t j) { return moved[j]; });
     std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>> items;
-    for (const Found& f : found)
-        items.emplace_back(movers[f.a].item, scene[f.b].item);
+    meetings(
+        movers, scene, options, false, [&](uint32_t, uint32_t j) { return moved[j]; }, kNoBound,
+        nullptr,
+        [&](const std::vector<Object>& a, const std::vector<Object>& b, const Found* found,
+            size_t count) {
+            for (size_t k = 0; k < count; ++k)
+                items.emplace_back(a[found[k].a].item, b[found[k].b].item);
+            return true;
+        });
     KvLmCollidedResultPtr withWhom = KvLmCollidedResult::createObject(level);
     KvLmCollidedResult::bindPairs(who, withWhom, std::move(items));
     if (status)
@@ -1383,34 +1448,68 @@ KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmModelId& model,
+                                       const KvLmCollidedPairsConsumer& consume,
+                                       const KvLmCollisionOptions& options, KvLmCollisionCut* cut,
+                                       uint32_t held) {
+    return streamRun(
+        options, held, consume, cut,
+        [&](size_t room, const TakeFound& take) {
+            return runWithin(view, model, options, room, take);
+        });
+}
+
+int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
+                                       const KvLmModelId& model,
+                                       const KvLmCollidedPairsConsumer& consume,
+                                       const KvLmCollisionOptions& options, KvLmCollisionCut* cut,
+                                       uint32_t held) {
+    return streamRun(
+        options, held, consume, cut,
+        [&](size_t room, const TakeFound& take) {
+            return runSetWithModel(view, set, model, options, room, take);
+        });
+}
+
+int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
+                                       const KvLmSelectionSetPtr& second,
+                                       const KvLmCollidedPairsConsumer& consume,
+                                       const KvLmCollisionOptions& options, KvLmCollisionCut* cut,
+                                       uint32_t held) {
+    return streamRun(
+        options, held, consume, cut,
+        [&](size_t room, const TakeFound& take) {
+            return runSets(view, first, second, options, room, take);
+        });
+}
+
+int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmModelId& model,
                                        KvLmCollidedPairsArray& pairs,
                                        const KvLmCollisionOptions& options, KvLmCollisionCut* cut) {
-    return appendRun(runWithin(view, model, options, roomOf(options, size_t(pairs.size()))), pairs,
-                     cut);
+    return collide(view, model, appendTo(pairs), options, cut, uint32_t(pairs.size()));
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
                                        const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
                                        const KvLmCollisionOptions& options, KvLmCollisionCut* cut) {
-    return appendRun(
-        runSetWithModel(view, set, model, options, roomOf(options, size_t(pairs.size()))), pairs,
-        cut);
+    return collide(view, set, model, appendTo(pairs), options, cut, uint32_t(pairs.size()));
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
                                        const KvLmSelectionSetPtr& second,
                                        KvLmCollidedPairsArray& pairs,
                                        const KvLmCollisionOptions& options, KvLmCollisionCut* cut) {
-    return appendRun(runSets(view, first, second, options, roomOf(options, size_t(pairs.size()))),
-                     pairs, cut);
+    return collide(view, first, second, appendTo(pairs), options, cut, uint32_t(pairs.size()));
 }
 
 int32_t KvLmCollisionDetector::collideAll(const KvLmGsViewId& view, const KvLmModelId& model,
                                           const KvLmCollisionOptions& options,
                                           KvLmCollidedResultPtr& first,
                                           KvLmCollidedResultPtr& second) {
-    return toResults(runWithin(view, model, options, roomOf(options, 0)), options.getLevel(), first,
-                     second);
+    return toResults(
+        [&](size_t room, const TakeFound& take) {
+            return runWithin(view, model, options, room, take);
+        },
+        options, first, second);
 }
 
 int32_t KvLmCollisionDetector::collideSetWithModel(const KvLmGsViewId& view,
@@ -1419,8 +1518,11 @@ int32_t KvLmCollisionDetector::collideSetWithModel(const KvLmGsViewId& view,
                                                    const KvLmCollisionOptions& options,
                                                    KvLmCollidedResultPtr& first,
                                                    KvLmCollidedResultPtr& second) {
-    return toResults(runSetWithModel(view, set, model, options, roomOf(options, 0)),
-                     options.getLevel(), first, second);
+    return toResults(
+        [&](size_t room, const TakeFound& take) {
+            return runSetWithModel(view, set, model, options, room, take);
+        },
+        options, first, second);
 }
 
 int32_t KvLmCollisionDetector::collideSets(const KvLmGsViewId& view, const KvLmSelectionSetPtr& a,
@@ -1428,6 +1530,9 @@ int32_t KvLmCollisionDetector::collideSets(const KvLmGsViewId& view, const KvLmS
                                            const KvLmCollisionOptions& options,
                                            KvLmCollidedResultPtr& first,
                                            KvLmCollidedResultPtr& second) {
-    return toResults(runSets(view, a, b, options, roomOf(options, 0)), options.getLevel(), first,
-                     second);
+    return toResults(
+        [&](size_t room, const TakeFound& take) {
+            return runSets(view, a, b, options, room, take);
+        },
+        options, first, second);
 }

@@ -11,6 +11,7 @@
 #include <BK_Root/KvString.h>
 #include <BK_Root/KvTimeStamp.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,18 @@ LM_VH_EXPORT std::vector<KvLmVhDigest> kvLmVhDecodeParents(std::string_view blob
 LM_VH_EXPORT std::string kvLmVhEncodeTree(const KvLmVhTree& tree);
 /// Decodes a handle map; KvError on a bad header, length or handle order.
 LM_VH_EXPORT KvLmVhTree kvLmVhDecodeTree(std::string_view blob);
+
+/// One entry of a handle map's changes against a base map: the handle's new record hash, or
+/// nothing when the handle is taken away.
+using KvLmVhTreeDeltaEntry = std::pair<KvDbHandle, std::optional<KvLmVhDigest>>;
+/// The changes of a handle map against its base, handles ascending.
+using KvLmVhTreeDelta = std::vector<KvLmVhTreeDeltaEntry>;
+/// The stored form of a handle map's changes.
+LM_VH_EXPORT std::string kvLmVhEncodeTreeDelta(const KvLmVhTreeDelta& delta);
+/// Decodes a handle map's changes; KvError on a bad header, length, kind or handle order.
+LM_VH_EXPORT KvLmVhTreeDelta kvLmVhDecodeTreeDelta(std::string_view blob);
+/// The map `base` changed by `delta` (taking away a handle the base lacks changes nothing).
+LM_VH_EXPORT KvLmVhTree kvLmVhApplyTreeDelta(const KvLmVhTree& base, const KvLmVhTreeDelta& delta);
 
 /// How one handle of a revision differs from one parent: 1 added, 2 deleted, 3 modified (the
 /// values of KvLmVhRevisionControl::ChangeType).

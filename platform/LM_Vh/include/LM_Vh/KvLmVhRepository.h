@@ -113,8 +113,12 @@ public:
                                       std::map<KvDbHandle, ChangeType>& changes);
 };
 
+/// Format of the storage files this module writes by default and the newest it reads: 1 keeps
+/// each revision's handle map whole, 2 mostly as its changes against the first parent's.
+constexpr int kKvLmVhFormatVersion = 2;
+
 /// Writes revision storages (tools and tests). Every write is one transaction: a failure
-/// leaves the file as it was.
+/// leaves the file as it was. A storage is written in the form of its format version.
 class LM_VH_EXPORT KvLmVhWriter {
 public:
     /// Opens an existing storage for writing; KvError when it is not one.
@@ -123,13 +127,26 @@ public:
     KvLmVhWriter(const KvLmVhWriter&) = delete;
     KvLmVhWriter& operator=(const KvLmVhWriter&) = delete;
 
-    /// Makes an empty storage (no references); KvError when the file exists already.
-    static void init(const KvString& path);
+    /// Makes an empty storage (no references) of the format version (1 for programs that read
+    /// only that); KvError when the file exists already.
+    static void init(const KvString& path, int version = kKvLmVhFormatVersion);
+    int formatVersion() const;
 
     /// Stores a revision with the parents (which must exist), the annotation and the whole
     /// drawing; returns its digest. The same content and parents give the same digest.
     KvLmVhDigest commit(const std::vector<KvLmVhDigest>& parents,
                         const KvLmVhCommitAnnotation& annotation, const KvLmDbDrawing& drawing);
+    /// The same for a revision given as its first parent's drawing (an empty one without
+    /// parents) with the handles of `removed` taken away (those it lacks change nothing), then
+    /// the objects of `set` (distinct handles) added or put in place of the object of their
+    /// handle. KvError when the result is no valid drawing. The writer keeps the drawing it
+    /// wrote last, so a run of such commits each costs about what its changes cost.
+    KvLmVhDigest commitChanges(const std::vector<KvLmVhDigest>& parents,
+                               const KvLmVhCommitAnnotation& annotation,
+                               const std::vector<KvLmDbObjectData>& set,
+                               const std::vector<KvDbHandle>& removed);
+    /// The layouts of a stored revision (none for a null digest).
+    std::vector<KvLmDbObjectData> layoutsOf(const KvLmVhDigest& revision);
     void setReference(const KvString& name, const KvLmVhDigest& digest);
     /// The reference, or nothing.
     std::optional<KvLmVhDigest> reference(const KvString& name);
@@ -141,6 +158,13 @@ public:
     /// write stays atomic for the program but not against a power loss (tests, benchmarks).
     void setDurable(bool durable);
 
+    /// A batch makes the writes until its end one transaction (each write stays undone alone
+    /// when it fails): endBatch keeps them, abandonBatch (and a writer destroyed meanwhile)
+    /// undoes them. KvError for a batch begun inside another.
+    void beginBatch();
+    void endBatch();
+    void abandonBatch();
+
     /// Test aid: called between the inserts of a write with the step's name; what it throws
     /// aborts the write.
     void setFaultHook(std::function<void(const char* step)> hook);
@@ -150,6 +174,3 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
 };
-
-/// Format of the storage files this module reads and writes.
-constexpr int kKvLmVhFormatVersion = 1;

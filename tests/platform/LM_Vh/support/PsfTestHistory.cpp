@@ -51,6 +51,46 @@ std::map<std::string, KvLmVhDigest> writeTwoSheetRevisions(const std::string& pa
                                   {"b", "master", {}, "ann", "second", "2024-01-02", second}});
 }
 
+std::vector<PsfTestCommit> psfFormatHistory() {
+    KvLmDbDrawing sheet = psfSheetDrawing();
+    KvLmDbDrawing sheetMore = sheet;
+    psfAddLayoutLines(sheetMore, u"Sheet1", 0x40, 3);
+    KvLmDbDrawing merged = sheetMore;
+    merged.objects.push_back(psfLineDrawing({{0x30, 7}}).objects[1]);
+    KvLmDbDrawing fewer = merged;
+    fewer.objects.erase(fewer.objects.begin() + 1); // line 0x10
+    KvLmDbDrawing feature = sheet;
+    feature.objects.push_back(psfLineDrawing({{0x30, 7}}).objects[1]);
+    return {
+        {"m1", "master", {}, "ann", "first", "2024-02-01T08:00:00Z", psfLineDrawing({{0x10, 1}})},
+        {"m2", "master", {}, "ann", "sheet", "2024-02-02T08:00:00Z", sheet},
+        {"f1", "feature", {"m2"}, "bob", "line 30", "2024-02-03T08:00:00Z", feature},
+        {"m3", "master", {}, "ann", "sheet lines", "2024-02-04T08:00:00Z", sheetMore},
+        {"m4", "master", {"m3", "f1"}, "ann", "merge", "2024-02-05T08:00:00Z", merged},
+        {"m5", "master", {}, "ann", "line 10 removed", "2024-02-06T08:00:00Z", fewer},
+        {"m6",
+         "master",
+         {},
+         "ann",
+         "line 11 changed",
+         "2024-02-07T08:00:00Z",
+         [&] {
+             KvLmDbDrawing d = fewer;
+             d.objects[1].points[1].x = 9; // line 0x11
+             return d;
+         }()},
+        {"r1",
+         "other",
+         {},
+         "cy",
+         "unrelated",
+         "2024-02-08T08:00:00Z",
+         psfLineDrawing({{0x50, 1}, {0x51, 2}}),
+         true},
+        {"m7", "master", {"m5"}, "ann", "back to m5", "2024-02-09T08:00:00Z", fewer},
+    };
+}
+
 KvLmDbDrawing psfLineDrawing(const std::map<uint64_t, double>& lines) {
     KvLmDbDrawing d;
     d.objects.push_back(LmDbTest::layout(1, u"Model", true, 0));

@@ -48,6 +48,11 @@ KvLmDbDrawing psfSheetDrawing();
 /// a paper layout "Sheet1" (handle 2, one viewport 0x1F0, tab 1); the digests by commit name.
 std::map<std::string, KvLmVhDigest> writeTwoSheetRevisions(const std::string& path);
 
+/// A history with two branches, a merge, a root commit on a branch of its own, objects added,
+/// modified and removed, and a paper layout with viewports: the history of the stored storage
+/// of the first format (tests/platform/LM_Vh/data/format1-history.sql was written from it).
+std::vector<PsfTestCommit> psfFormatHistory();
+
 /// Damages the record of every object the storage at `path` holds that the storage at `other`
 /// does not: the revisions that show such an object can no longer be shown, the others (and the
 /// listing) read as before. Throws std::runtime_error when nothing was damaged.

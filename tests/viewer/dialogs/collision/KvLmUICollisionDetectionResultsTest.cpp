@@ -10,6 +10,7 @@
 
 #include <ViewerShellBase/KvViewerSettings.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
@@ -74,11 +76,11 @@ TEST_F(CollisionPanelTest, OptionsComeFromAndGoToTheSettings) {
     EXPECT_EQ(options.getTolerance(), 0.0);
     EXPECT_TRUE(options.getCalculateDistance());
     auto s = openViewerSettings();
-    EXPECT_EQ(s->value(QStringLiteral("settings/collision_dlg/type")).toInt(), 1);
-    EXPECT_EQ(s->value(QStringLiteral("settings/collision_dlg/tolerance")).toDouble(), 0.0);
-    EXPECT_TRUE(s->value(QStringLiteral("settings/collision_dlg/calcdist")).toBool());
-    s->setValue(QStringLiteral("settings/collision_dlg/tolerance"), 0.25);
-    s->setValue(QStringLiteral("settings/collision_dlg/level"), 1);
+    EXPECT_EQ(s->valueAtPath(QStringLiteral("settings/collision_dlg/type")).toInt(), 1);
+    EXPECT_EQ(s->valueAtPath(QStringLiteral("settings/collision_dlg/tolerance")).toDouble(), 0.0);
+    EXPECT_TRUE(s->valueAtPath(QStringLiteral("settings/collision_dlg/calcdist")).toBool());
+    s->setValueAtPath(QStringLiteral("settings/collision_dlg/tolerance"), 0.25);
+    s->setValueAtPath(QStringLiteral("settings/collision_dlg/level"), 1);
     s = nullptr;
     o.load();
     EXPECT_EQ(o.tolerance->text(), QStringLiteral("0.25"));
@@ -89,10 +91,12 @@ TEST_F(CollisionPanelTest, OptionsComeFromAndGoToTheSettings) {
     QSignalSpy killed(&panel, &KvLmUICollisionDetectionResults::killMeSg);
     QMetaObject::invokeMethod(&panel, "closeCollisionResultsSl");
     EXPECT_EQ(killed.count(), 1);
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/collisions/opacity_a")).toInt(),
-              35);
-    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/collisions/opacity_b")).toInt(),
-              100);
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/collisions/opacity_a")).toInt(),
+        35);
+    EXPECT_EQ(
+        openViewerSettings()->valueAtPath(QStringLiteral("settings/collisions/opacity_b")).toInt(),
+        100);
     EXPECT_TRUE(m_db.openObject(0)->findVisualStyle(u"$ASideCollision").isNull());
     KvLmUICollisionDetectionResults again(m_view.get(), nullptr);
     const KvLmVisualStyleId a2 = m_db.openObject(0)->findVisualStyle(u"$ASideCollision");
@@ -133,6 +137,48 @@ TEST_F(CollisionPanelTest, AShortHostScrollsThePanelInsteadOfGrowing) {
     EXPECT_GT(scroll->widget()->minimumSizeHint().height(), panel.minimumSizeHint().height());
     EXPECT_EQ(panel.sizePolicy().verticalPolicy(), QSizePolicy::Expanding)
         << "any host gives it its full height";
+}
+
+TEST_F(CollisionPanelTest, TheResultsShowSixRowsAndEveryColumnInThePanelsWidth) {
+    KvLmUICollisionDetectionResults& panel = makePanel();
+    KvLmModelPtr pipes = m_pipes.openObject(1);
+    const KvLmEntityId a = box(pipes, u"a_rather_long_group_name_for_box_number_0", 40, 0, 0);
+    const KvLmEntityId b = box(pipes, u"a_rather_long_group_name_for_box_number_1", 40.5, 0, 0);
+    panel.options().distance->setChecked(true);
+    panel.showResults(
+        pairsOf(std::vector<std::tuple<KvLmEntityId, KvLmEntityId, double>>(20, {a, b, 0.125})), 3);
+    QTableWidget* t = panel.resultsTable();
+    ASSERT_EQ(t->rowCount(), 20);
+    QHeaderView* h = t->horizontalHeader();
+    const QFontMetrics fm(t->font());
+    // The dock's first-start width, then a narrow one; the window short.
+    for (const int panelWidth : {420, 260}) {
+        panel.resize(panelWidth, 420);
+        panel.show();
+        QApplication::processEvents();
+        const int width = t->viewport()->width();
+        ASSERT_GT(width, 100) << panelWidth;
+        EXPECT_EQ(t->horizontalScrollBar()->maximum(), 0)
+            << panelWidth << ": no column needs scrolling to";
+        int objects = 0;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_GE(h->sectionViewportPosition(c), 0) << panelWidth << " " << c;
+            EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), width)
+                << panelWidth << " " << c;
+            if (c == 1 || c == 2)
+                objects += h->sectionSize(c);
+        }
+        EXPECT_GE(objects, width * 2 / 5 - 1) << panelWidth << ": the objects keep two fifths";
+        if (panelWidth == 420) {
+            EXPECT_GE(h->sectionSize(0), fm.horizontalAdvance(QStringLiteral("Collision 20")));
+            EXPECT_GE(h->sectionSize(3), fm.horizontalAdvance(QStringLiteral("Distance")));
+        }
+        EXPECT_GE(t->viewport()->height(), 6 * t->rowHeight(0)) << panelWidth << ": six rows";
+    }
+    EXPECT_EQ(t->item(0, 1)->toolTip(),
+              QStringLiteral("a_rather_long_group_name_for_box_number_0\nwith\n"
+                             "a_rather_long_group_name_for_box_number_1"))
+        << "the whole names are a hover away";
 }
 
 TEST_F(CollisionPanelTest, SideRunsNameSideAFirstInEveryCase) {

@@ -243,25 +243,34 @@ bool KvLmUICollisionDetectionResults::collideModel(int modelPosition, int levelI
     m_modelId = models[size_t(modelPosition)];
     if (!m_modelId.openObject(0))
         return false;
-    KvLmCollidedPairsArray pairs;
     int32_t result = 0;
     qint64 start = 0, end = 0;
     KvLmCollisionCut cut;
     uint32_t bound = 0;
     {
         const WaitCursor wait;
-        start = now();
         const KvLmCollisionOptions options = m_options.toCollisionOptions();
         bound = options.getMaxPairs();
-        result = view->collide(m_modelId, pairs, options, &cut);
+        // The rows are made a page at a time as the run finds the pairs.
+        beginResults();
+        start = now();
+        result = KvLmCollisionDetector::collide(
+            m_view->activeViewId(), m_modelId,
+            [this](const std::vector<KvLmCollidedPair>& page) {
+                appendResults(page);
+                return true;
+            },
+            options, &cut);
         end = now();
     }
     if (result != 0) {
-        if (m_resultsTable)
+        if (m_resultsTable) {
             m_resultsTable->setRowCount(0);
+            m_resultsTable->show();
+        }
         return false;
     }
-    showResults(pairs, uint64_t(end - start));
+    endResults(uint64_t(end - start));
     if (cut.cut)
         tellCut(cut, bound);
     return true;
@@ -283,7 +292,6 @@ void KvLmUICollisionDetectionResults::collideSelected() {
         KvLmGsViewPtr view = m_view ? m_view->activeViewId().openObject(0) : KvLmGsViewPtr();
         if (!view)
             return;
-        KvLmCollidedPairsArray pairs;
         qint64 start = 0, end = 0;
         KvLmCollisionCut cut;
         uint32_t bound = 0;
@@ -293,37 +301,55 @@ void KvLmUICollisionDetectionResults::collideSelected() {
             const std::vector<CollisionSideGroup> groupsB = collectSideGroups(m_treeB);
             const KvLmCollisionOptions options = m_options.toCollisionOptions();
             bound = options.getMaxPairs();
+            const KvLmGsViewId viewId = m_view->activeViewId();
+            // The rows are made a page at a time as the runs find the pairs; with `turned` a
+            // run's pairs are listed turned round.
+            bool turned = false;
+            const KvLmCollidedPairsConsumer list = [&](const std::vector<KvLmCollidedPair>& page) {
+                if (!turned) {
+                    appendResults(page);
+                    return true;
+                }
+                std::vector<KvLmCollidedPair> round = page;
+                for (KvLmCollidedPair& p : round)
+                    std::swap(p.m_first, p.m_second);
+                appendResults(round);
+                return true;
+            };
+            beginResults();
             start = now();
-            // The calls share the array and its bound: the first that meets it ends the run.
+            // The calls share the bound: the first that meets it ends the run.
             for (const CollisionSideGroup& a : groupsA)
                 for (const CollisionSideGroup& b : groupsB) {
                     if (cut.cut)
                         break;
+                    const uint32_t held = uint32_t(m_pairs.size());
+                    turned = false;
                     if (!a.wholeModel.isNull() && !b.wholeModel.isNull()) {
                         if (a.wholeModel == b.wholeModel)
-                            view->collide(a.model, pairs, options, &cut);
+                            KvLmCollisionDetector::collide(viewId, a.model, list, options, &cut,
+                                                           held);
                         else
-                            view->collide(modelSelectionSet(a.wholeModel), b.wholeModel, pairs,
-                                          options, &cut);
+                            KvLmCollisionDetector::collide(viewId, modelSelectionSet(a.wholeModel),
+                                                           b.wholeModel, list, options, &cut, held);
                     } else if (!a.wholeModel.isNull()) {
                         // B's set against A's model names B's object first: turned round, so
                         // that every pair gives "Object 1" and side A's colour to side A.
-                        const int32_t from = pairs.size();
-                        view->collide(b.selection, a.wholeModel, pairs, options, &cut);
-                        for (int32_t i = from; i < pairs.size(); ++i)
-                            std::swap(pairs[i].m_first, pairs[i].m_second);
+                        turned = true;
+                        KvLmCollisionDetector::collide(viewId, b.selection, a.wholeModel, list,
+                                                       options, &cut, held);
                     } else if (!b.wholeModel.isNull()) {
-                        view->collide(a.selection, b.wholeModel, pairs, options, &cut);
+                        KvLmCollisionDetector::collide(viewId, a.selection, b.wholeModel, list,
+                                                       options, &cut, held);
                     } else {
                         // Side A's set first (B's first would give side A's colour to B).
-                        view->collide(a.selection, b.selection, pairs, options, &cut);
+                        KvLmCollisionDetector::collide(viewId, a.selection, b.selection, list,
+                                                       options, &cut, held);
                     }
                 }
             end = now();
         }
-        if (pairs.isEmpty() && m_resultsTable)
-            m_resultsTable->setRowCount(0);
-        showResults(pairs, uint64_t(end - start));
+        endResults(uint64_t(end - start));
         if (cut.cut)
             tellCut(cut, bound);
     });

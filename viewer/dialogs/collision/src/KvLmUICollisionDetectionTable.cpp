@@ -113,6 +113,19 @@ QTableWidgetItem* KvLmUICollisionDetectionResults::createResultItem(int cell, co
 
 void KvLmUICollisionDetectionResults::showResults(const KvLmCollidedPairsArray& pairs,
                                                   uint64_t elapsedMs) {
+    beginResults();
+    std::vector<KvLmCollidedPair> page;
+    for (int32_t i = 0; i < pairs.size(); ++i) {
+        page.push_back(pairs[i]);
+        if (page.size() == 4096 || i + 1 == pairs.size()) {
+            appendResults(page);
+            page.clear();
+        }
+    }
+    endResults(elapsedMs);
+}
+
+void KvLmUICollisionDetectionResults::beginResults() {
     guarded([&] {
         if (KvLmExtendedView* ev = m_view ? m_view->activeExtendedView() : nullptr)
             if (KvLmGsViewPtr v = ev->getViewId().openObject(1)) {
@@ -123,17 +136,22 @@ void KvLmUICollisionDetectionResults::showResults(const KvLmCollidedPairsArray& 
     });
     if (!m_resultsTable)
         buildUi();
+    m_pairs.clear();
+    m_rowNumber = 1;
     if (!m_resultsTable)
         return;
-    m_pairs = pairs;
     m_resultsTable->hide();
     m_resultsTable->setSortingEnabled(false);
     m_resultsTable->setRowCount(0);
+}
+
+void KvLmUICollisionDetectionResults::appendResults(const std::vector<KvLmCollidedPair>& page) {
+    if (!m_resultsTable)
+        return;
     const bool distances = m_options.distance && m_options.distance->isChecked();
     guarded([&] {
-        int rowNumber = 1;
-        for (int32_t i = 0; i < m_pairs.size(); ++i) {
-            const KvLmCollidedPair& p = m_pairs[i];
+        for (const KvLmCollidedPair& p : page) {
+            const int32_t i = m_pairs.append(p);
             if (p.m_first.entities().empty() || p.m_second.entities().empty())
                 continue;
             const KvLmEntityId e1 = p.m_first.entities().back(), e2 = p.m_second.entities().back();
@@ -160,7 +178,7 @@ void KvLmUICollisionDetectionResults::showResults(const KvLmCollidedPairsArray& 
             m_resultsTable->insertRow(row);
             m_resultsTable->setItem(
                 row, 0,
-                createResultItem(0, QStringLiteral("Collision %1").arg(rowNumber++), i, highlight,
+                createResultItem(0, QStringLiteral("Collision %1").arg(m_rowNumber++), i, highlight,
                                  tooltip));
             m_resultsTable->setItem(row, 1, createResultItem(1, o1, i, highlight, tooltip));
             m_resultsTable->setItem(row, 2, createResultItem(2, o2, i, highlight, tooltip));
@@ -171,9 +189,15 @@ void KvLmUICollisionDetectionResults::showResults(const KvLmCollidedPairsArray& 
             m_resultsTable->setItem(row, 3, createResultItem(3, distance, i, highlight, tooltip));
         }
     });
+}
+
+void KvLmUICollisionDetectionResults::endResults(uint64_t elapsedMs) {
+    if (!m_resultsTable)
+        return;
     m_resultsTable->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_resultsTable->setSortingEnabled(true);
     m_resultsTable->show();
+    fitResultColumns();
     m_resultsGroup->setTitle(resultsTitle(elapsedMs));
     m_resultsGroup->show();
 }

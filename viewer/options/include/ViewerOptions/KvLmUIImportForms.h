@@ -324,7 +324,6 @@ protected:
     KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool pointCloud, bool hide,
                               QWidget* parent);
     void buildRows();
-    QString shortName() const;
     QString generalName() const;
     /// What the spatial-tree option gets for the box's state.
     bool spatialTreeGiven(bool shown) const;

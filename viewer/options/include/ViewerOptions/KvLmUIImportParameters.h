@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ViewerOptions/ViewerOptionsExport.h>
+#include <ViewerShellBase/KvViewerSettings.h>
 
 #include <BK_Ge/KvGeMatrix3d.h>
 #include <LM_Orrery/KvLmValueDefs.h>
@@ -94,9 +95,6 @@ public:
     explicit KvLmUIImportParameters(QWidget* parent);
     ~KvLmUIImportParameters() override;
 
-    /// The settings group of a family: "settings/import_params/<name>/".
-    static QString groupOf(const QString& shortName);
-
     QDialogButtonBox* buttonBox() const { return m_buttonBox; }
     QCheckBox* dontShowBox() const { return m_dontShow; }
     QPushButton* colourButton() const { return m_colourButton; }
@@ -160,12 +158,13 @@ protected:
     /// The end of a table form of plain rows with the Vectorization page: the page (`pageCode`)
     /// below `rows` unless `hide`, the table's update step, then endWithRows.
     void endWithPageAndRows(QBoxLayout* rows, int pageCode, bool hide);
-    KvLmDCRect loadDcRect(const QString& key, const KvLmDCRect& application, bool custom);
+    KvLmDCRect loadDcRect(KvSetting key, const KvLmDCRect& application, bool custom);
     /// The Deviation group's rectangle (0, width, height, 0); texts that are no number give 0.
     KvLmDCRect deviationRect() const;
     bool deviationCustom() const;
     void applyTransform(KvLmBaseImportParams& params);
-    void removeImportSettings(const QString& shortName);
+    /// Removes every key of the family whose flag word is `flag`.
+    void removeImportSettings(KvSetting flag);
     void setColourValue(uint32_t value);
 
     /// Vectorization rows of a family (page codes 1 STL, 2 OBJ, 4 DWG, 5 DGN, 7 BIM, 8 NW,
@@ -177,7 +176,7 @@ protected:
     void setVectorizationTooltips();
 
     /// Shared by the forms: a stored colour (unsigned 64-bit) in its low 32 bits.
-    static uint32_t readColour(const QString& key, uint32_t def);
+    static uint32_t readColour(KvSetting key, uint32_t def);
 
     KvLmBaseImportParams* m_object = nullptr;
     const KvLmUIFormWalks* m_walks = nullptr;

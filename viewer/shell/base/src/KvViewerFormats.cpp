@@ -10,6 +10,7 @@ namespace F = KvLmImportFormat;
 using H = KvViewerHubTree;
 using L = KvViewerLoadKind;
 using C = KvViewerCallback;
+using S = KvSetting;
 
 constexpr const char* kFilterRows[] = {
     "Plinth files(*.dwg *.dxf)",
@@ -51,23 +52,18 @@ constexpr const char* kFilterRows[] = {
 // callbacks the imports get.
 constexpr KvViewerFamily kFamilies[] = {
     {F::kStream, "", {}, {}},
-    {F::kRcs, "", {}, {"settings/import_params/rcs/flag", 0, 0}},
-    {F::kPointCloud, "", {}, {"settings/import_params/upc/flag", 0, 0}},
-    {F::kStl, "Stl", {"STL"}, {"settings/import_params/stl/flag", 3, 3}},
-    {F::kObj, "Obj", {"OBJ"}, {"settings/import_params/obj/flag", 0, 0}},
-    {F::kDwg, "Dwg", {"DRW"}, {"settings/import_params/dwg/flag", 2, 0}, C::kWhenInteractive},
-    {F::kDgn, "Dgn", {"DGN"}, {"settings/import_params/dgn/flag", 2, 0}, C::kWhenInteractive},
-    {F::kPrc, "Prc", {"PRC", "U3D"}, {"settings/import_params/prc/flag", 2, 0}},
-    {F::kBim,
-     "Bim",
-     {"BIM"},
-     {"settings/import_params/bim/flag", 2, 0},
-     C::kWhenInteractive,
-     C::kWhenInteractive},
-    {F::kNw, "Nw", {"NW"}, {"settings/import_params/nw/dontshow"}, C::kWhenInteractive},
-    {F::kIfc, "IFC", {"IFC"}, {"settings/import_params/ifc/dontshow", -1, 0, true}, C::kAlways},
-    {F::kDwf, "Dwf", {"DWF", "DWFX"}, {"settings/import_params/dwf/flag", 2, 0}, C::kAlways},
-    {F::kDatakit, "", {}, {"settings/import_params/dtk/flag", 2, 0}},
+    {F::kRcs, "", {}, {S::kImportRcsFlag, 0}},
+    {F::kPointCloud, "", {}, {S::kImportUpcFlag, 0}},
+    {F::kStl, "Stl", {"STL"}, {S::kImportStlFlag, 3}},
+    {F::kObj, "Obj", {"OBJ"}, {S::kImportObjFlag, 0}},
+    {F::kDwg, "Dwg", {"DRW"}, {S::kImportDwgFlag, 2}, C::kWhenInteractive},
+    {F::kDgn, "Dgn", {"DGN"}, {S::kImportDgnFlag, 2}, C::kWhenInteractive},
+    {F::kPrc, "Prc", {"PRC", "U3D"}, {S::kImportPrcFlag, 2}},
+    {F::kBim, "Bim", {"BIM"}, {S::kImportBimFlag, 2}, C::kWhenInteractive, C::kWhenInteractive},
+    {F::kNw, "Nw", {"NW"}, {S::kImportNwDontshow}, C::kWhenInteractive},
+    {F::kIfc, "IFC", {"IFC"}, {S::kImportIfcDontshow, -1, true}, C::kAlways},
+    {F::kDwf, "Dwf", {"DWF", "DWFX"}, {S::kImportDwfFlag, 2}, C::kAlways},
+    {F::kDatakit, "", {}, {S::kImportDtkFlag, 2}},
 };
 
 // Suffix, family, filter row, the view's file kind, model-hub tree, then where they differ from
@@ -185,7 +181,7 @@ const KvViewerFamily* kvViewerFamilyOf(int32_t format) {
 
 QString kvViewerFormNameOf(const KvViewerFormat& row) {
     const KvViewerFamily* family = kvViewerFamilyOf(row.format);
-    if (!family || !family->rule.key)
+    if (!family || family->rule.key == KvSetting::kCount)
         return QString();
     return QLatin1String(family->forms[0] ? family->forms[0] : row.suffix);
 }
@@ -199,5 +195,5 @@ const KvViewerFamily* kvViewerFamilyOfForm(const QString& formName) {
     // Families without named forms ask the form named by the file's suffix.
     const KvViewerFormat* row = kvViewerFormatOf(formName);
     const KvViewerFamily* family = row ? kvViewerFamilyOf(row->format) : nullptr;
-    return family && family->rule.key && !family->forms[0] ? family : nullptr;
+    return family && family->rule.key != KvSetting::kCount && !family->forms[0] ? family : nullptr;
 }

@@ -23,6 +23,9 @@ public:
 
     /// The work; throws KvLmError, KvError or anything else on failure.
     virtual void run() = 0;
+    /// What the task does, as the worker's message names it when memory runs out ("Not enough
+    /// memory to ...").
+    virtual KvString purpose() const { return KvString(u"finish the task"); }
 
     ThreadWorker* worker() const { return m_worker; }
     void setWorker(ThreadWorker* worker) { m_worker = worker; }

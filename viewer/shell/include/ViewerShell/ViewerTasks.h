@@ -43,6 +43,9 @@ public:
     const std::vector<KvString>& warnings() const { return m_warnings; }
 
     const KvString& filePath() const { return m_filePath; }
+    KvString purpose() const override {
+        return KvString(u"open \"") + m_filePath + KvString(u"\"");
+    }
     const KvLmBaseImportParams& params() const { return *m_params; }
     const KvLmUIDatabaseInfo& statistics() const { return m_statistics; }
     /// The database the run produced (null before the run, or after a failed stream read).
@@ -85,6 +88,9 @@ public:
     void run() override;
     bool converted() const { return m_converted; }
     const KvString& storagePath() const { return m_storagePath; }
+    KvString purpose() const override {
+        return KvString(u"open the revisions of \"") + m_storagePath + KvString(u"\"");
+    }
     /// Whether the storage is still to be opened before the run (see the constructor).
     bool opensStorage() const { return m_opensStorage; }
     /// Opens the storage into the reader (GUI thread, worker idle); false when it gives no
@@ -121,6 +127,9 @@ public:
     /// writes no file and reports nothing.
     void run() override;
     KvString outputFile() const { return m_params.getOutputFileName(); }
+    KvString purpose() const override {
+        return KvString(u"export to PDF \"") + outputFile() + KvString(u"\"");
+    }
     /// The database the task was made for.
     const KvLmDatabaseId& databaseId() const { return m_databaseId; }
     /// Milliseconds the export took (a monotonic clock), 0 before it has run.

@@ -4,6 +4,8 @@
 
 #include <ViewerViewport/ViewerViewportExport.h>
 
+#include <ViewerShellBase/KvViewerSettings.h>
+
 #include <ViewerViewport/KvLmUIAxisControl.h>
 #include <ViewerViewport/KvLmUIBaseDragger.h>
 
@@ -55,7 +57,7 @@ public:
     const KvLmEntityId& frameEntityId() const { return m_frameEntityId; }
     const KvLmGsViewId& selectorViewId() const { return m_selectorViewId; }
     const KvLmLinetypeId& selectorLinetypeId() const { return m_selectorLinetypeId; }
-    const QString& settingsKey() const { return m_settingsKey; }
+    KvSetting settingsKey() const { return m_settingsKey; }
     QMenu& contextMenu() { return m_contextMenu; }
     QMenu* levelMenu() const { return m_levelMenu; }
     KvLmUIAxisControl& axisControl() { return m_axisControl; }
@@ -116,7 +118,7 @@ protected:
     QAction* m_subGeometryLevelAction = nullptr;
     QAction* m_hoverHighlightAction = nullptr;
     KvLmUIBaseView* m_view;
-    QString m_settingsKey;
+    KvSetting m_settingsKey = KvSetting::kSelectionOptSelDragger;
     KvLmUIAxisControl m_axisControl;
     bool m_emitSelection = true;
     bool m_hoverHighlight = false;

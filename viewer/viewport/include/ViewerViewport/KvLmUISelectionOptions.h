@@ -3,6 +3,8 @@
 
 #include <ViewerViewport/ViewerViewportExport.h>
 
+#include <ViewerShellBase/KvViewerSettings.h>
+
 #include <LM_Orrery/KvLmSelectionSet.h>
 
 #include <QDataStream>
@@ -33,9 +35,9 @@ public:
     static int registerType();
     /// The record under `key`, sanitized; the defaults when there is none or it does not
     /// convert.
-    static KvLmUISelectionOptions read(const QString& key);
+    static KvLmUISelectionOptions read(KvSetting key);
     /// Stores the record under `key`.
-    static void write(const QString& key, const KvLmUISelectionOptions& record);
+    static void write(KvSetting key, const KvLmUISelectionOptions& record);
 
     int8_t level = 0;
     int8_t mode = 5;

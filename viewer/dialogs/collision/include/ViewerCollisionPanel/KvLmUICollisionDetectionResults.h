@@ -85,8 +85,13 @@ public:
     void buildUi() override;
     QString title() const override;
 
-    /// Lists the pairs (a shared copy is kept) with the run's time in the results title.
+    /// Lists the pairs (a copy is kept) with the run's time in the results title.
     void showResults(const KvLmCollidedPairsArray& pairs, uint64_t elapsedMs);
+    /// The same in steps, as a run hands its pairs on: the list emptied, a page of pairs listed
+    /// (each a row, kept for its display), the run's time in the title and the table shown.
+    void beginResults();
+    void appendResults(const std::vector<KvLmCollidedPair>& page);
+    void endResults(uint64_t elapsedMs);
     /// All with all in the model at a position of the model list, at a level index (0 or 1);
     /// true when pairs were shown.
     bool collideModel(int modelPosition, int levelIndex);
@@ -145,6 +150,7 @@ private:
     QGroupBox* buildAllWithAllGroup(const std::vector<KvLmModelId>& models);
     QGroupBox* buildSelectionGroup();
     void buildResultsGroup();
+    void fitResultColumns();
     struct SavedCamera {
         KvGePoint3d position{0, 0, 1};
         KvGePoint3d target{0, 0, 0};
@@ -196,6 +202,8 @@ private:
     KvLmUIBaseView* m_view;
     KvLmModelId m_modelId;
     KvLmCollidedPairsArray m_pairs;
+    /// The number the next listed row is named by ("Collision N").
+    int m_rowNumber = 1;
     SavedCamera m_savedCamera;
     int m_savedRenderMode = 4;
     /// The view's own visual style before the first display (a render mode does not end it).

@@ -3,6 +3,7 @@
 // model-hub rule all read these tables.
 #pragma once
 
+#include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerShellBase/ViewerShellBaseExport.h>
 
 #include <QString>
@@ -12,13 +13,11 @@
 
 /// When a family's options form is shown before an import.
 struct KvViewerFormRule {
-    /// Settings key of the rule; null: the form is never shown.
-    const char* key = nullptr;
+    /// Settings key of the rule; KvSetting::kCount: the form is never shown.
+    KvSetting key = KvSetting::kCount;
     /// The bit of the integer at `key` that, when set, hides the form; -1: `key` is a boolean
-    /// "don't show" switch.
+    /// "don't show" switch. A missing key reads as its row's default.
     int bit = -1;
-    /// The value read when the key is missing.
-    int defaultValue = 0;
     /// The form is asked even when the request may not ask for options.
     bool evenUnasked = false;
 };
