@@ -144,6 +144,22 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int&
     return p;
 }
 
+// A 64-bit INTEGER member: up to 18 digits here (any sign), longer tokens through the filer.
+template <bool Checked = true>
+const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int64_t& value) {
+    const bool negative = before<Checked>(p, end) && *p == '-';
+    if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
+        ++p;
+    const char* digits = p;
+    uint64_t sum = 0;
+    p = passDigits<Checked>(p, end, sum);
+    if (p == digits || p - digits > 18 ||
+        (before<Checked>(p, end) && (*p == '.' || *p == 'E' || *p == 'e')))
+        return nullptr;
+    value = negative ? -int64_t(sum) : int64_t(sum);
+    return p;
+}
+
 template <bool Checked = true>
 const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, double& value) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -325,6 +341,9 @@ bool KvSpfReadFiler::plainRows(std::vector<T>& scratch, const T*& members,
 bool KvSpfReadFiler::readPlainMembers(const int*& members, int32_t& count) {
     return plainMembers(m_plainInts, members, count);
 }
+bool KvSpfReadFiler::readPlainMembers(const int64_t*& members, int32_t& count) {
+    return plainMembers(m_plainWideInts, members, count);
+}
 bool KvSpfReadFiler::readPlainMembers(const double*& members, int32_t& count) {
     return plainMembers(m_plainReals, members, count);
 }
@@ -333,6 +352,10 @@ bool KvSpfReadFiler::readPlainMembers(const KvDAIObjectId*& members, int32_t& co
 }
 bool KvSpfReadFiler::readPlainRows(const int*& members, const int32_t*& rowCounts, int32_t& rows) {
     return plainRows(m_plainInts, members, rowCounts, rows);
+}
+bool KvSpfReadFiler::readPlainRows(const int64_t*& members, const int32_t*& rowCounts,
+                                   int32_t& rows) {
+    return plainRows(m_plainWideInts, members, rowCounts, rows);
 }
 bool KvSpfReadFiler::readPlainRows(const double*& members, const int32_t*& rowCounts,
                                    int32_t& rows) {
@@ -1030,6 +1053,14 @@ KvResult KvSpfReadFiler::rdSelect(Select& value, bool, bool notFirst) {
 
 KvResult KvSpfReadFiler::rdPrimitive(int& value, bool notFirst) {
     return rdInt(value, false, notFirst);
+}
+KvResult KvSpfReadFiler::rdPrimitive(int64_t& value, bool notFirst) {
+    Integer wide;
+    rdInteger(wide, false, notFirst);
+    if (!wide.isSet())
+        return KvResult(kDaiResultNotImplemented);
+    value = wide.value();
+    return eOk;
 }
 KvResult KvSpfReadFiler::rdPrimitive(double& value, bool notFirst) {
     return rdDouble(value, false, notFirst);
