@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <unordered_map>
 
@@ -126,38 +127,36 @@ inline const char* passDigits(const char* p, const char* end, uint64_t& sum) {
 // The plain tokens of the fast paths at p (no blanks before): where the token ends, or null
 // when no plain token of the kind stands there. What they accept reads to the same value
 // through the filer operations; everything else is left to those.
-template <bool Checked = true>
-const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int& value) {
+// An integer of up to `MaxDigits` digits (any sign) that fits `Int`; longer tokens go through
+// the filer.
+template <bool Checked, class Int, int MaxDigits>
+const char* plainInteger(const char* p, const char* end, Int& value) {
     const bool negative = before<Checked>(p, end) && *p == '-';
     if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
         ++p;
     const char* digits = p;
     uint64_t sum = 0;
     p = passDigits<Checked>(p, end, sum);
-    if (p == digits || p - digits > 10 ||
+    if (p == digits || p - digits > MaxDigits ||
         (before<Checked>(p, end) && (*p == '.' || *p == 'E' || *p == 'e')))
         return nullptr;
     const int64_t v = negative ? -int64_t(sum) : int64_t(sum);
-    if (v > INT32_MAX || v < INT32_MIN)
+    if (v > int64_t(std::numeric_limits<Int>::max()) ||
+        v < int64_t(std::numeric_limits<Int>::min()))
         return nullptr;
-    value = int(v);
+    value = Int(v);
     return p;
 }
 
-// A 64-bit INTEGER member: up to 18 digits here (any sign), longer tokens through the filer.
+template <bool Checked = true>
+const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int& value) {
+    return plainInteger<Checked, int, 10>(p, end, value);
+}
+
+// A 64-bit INTEGER member: up to 18 digits here.
 template <bool Checked = true>
 const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int64_t& value) {
-    const bool negative = before<Checked>(p, end) && *p == '-';
-    if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
-        ++p;
-    const char* digits = p;
-    uint64_t sum = 0;
-    p = passDigits<Checked>(p, end, sum);
-    if (p == digits || p - digits > 18 ||
-        (before<Checked>(p, end) && (*p == '.' || *p == 'E' || *p == 'e')))
-        return nullptr;
-    value = negative ? -int64_t(sum) : int64_t(sum);
-    return p;
+    return plainInteger<Checked, int64_t, 18>(p, end, value);
 }
 
 template <bool Checked = true>
