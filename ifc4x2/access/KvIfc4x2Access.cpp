@@ -6,6 +6,7 @@
 #include <BK_Root/KvString.h>
 #include <sdai/DaiException.h>
 #include <sdai/DynamicAttributes.h>
+#include <sdai/Integer.h>
 #include <sdai/KvDbStub.h>
 
 #include <utility>
@@ -65,6 +66,9 @@ void replaceNested(KvDAI::List2d<KvDAI::List<T>>& member, const KvArray<KvArray<
 
 template void readNested<int>(const KvDAI::ApplicationInstance&, const char*,
                               const KvDAI::List2d<KvDAI::List<int>>&, KvArray<KvArray<int>>&);
+template void readNested<std::int64_t>(const KvDAI::ApplicationInstance&, const char*,
+                                       const KvDAI::List2d<KvDAI::List<std::int64_t>>&,
+                                       KvArray<KvArray<std::int64_t>>&);
 template void readNested<double>(const KvDAI::ApplicationInstance&, const char*,
                                  const KvDAI::List2d<KvDAI::List<double>>&,
                                  KvArray<KvArray<double>>&);
@@ -72,6 +76,8 @@ template void readNested<KvDAIObjectId>(const KvDAI::ApplicationInstance&, const
                                         const KvDAI::List2d<KvDAI::List<KvDAIObjectId>>&,
                                         KvArray<KvArray<KvDAIObjectId>>&);
 template void replaceNested<int>(KvDAI::List2d<KvDAI::List<int>>&, const KvArray<KvArray<int>>&);
+template void replaceNested<std::int64_t>(KvDAI::List2d<KvDAI::List<std::int64_t>>&,
+                                          const KvArray<KvArray<std::int64_t>>&);
 template void replaceNested<double>(KvDAI::List2d<KvDAI::List<double>>&,
                                     const KvArray<KvArray<double>>&);
 template void replaceNested<KvDAIObjectId>(KvDAI::List2d<KvDAI::List<KvDAIObjectId>>&,
@@ -84,6 +90,57 @@ template void assignNested<double>(KvDAI::ApplicationInstance&, const char*,
 template void assignNested<KvDAIObjectId>(KvDAI::ApplicationInstance&, const char*,
                                           KvDAI::List2d<KvDAI::List<KvDAIObjectId>>&,
                                           const KvArray<KvArray<KvDAIObjectId>>&);
+
+KvArray<int> narrowMembers(const KvArray<std::int64_t>& wide, const char* location) {
+    KvArray<int> narrow(wide.size());
+    for (const std::int64_t value : wide)
+        narrow.append(KvDAI::Integer(value).toInt32(location));
+    return narrow;
+}
+
+KvArray<std::int64_t> widenMembers(const KvArray<int>& values) {
+    KvArray<std::int64_t> wide(values.size());
+    for (const int value : values)
+        wide.append(value);
+    return wide;
+}
+
+void readAggregate(const KvDAI::ApplicationInstance& self, const char* location,
+                   const KvDAI::Aggr& member, KvArray<int>& out) {
+    self.assertReadEnabled(location);
+    if (member.isNil())
+        return;
+    out = narrowMembers(member.instance<std::int64_t>()->getArray(), location);
+}
+
+void assignAggregate(KvDAI::ApplicationInstance& self, const char* location, KvDAI::Aggr& member,
+                     const KvArray<int>& values) {
+    self.assertWriteEnabled(location);
+    replaceMembers(member, widenMembers(values));
+}
+
+void readNested(const KvDAI::ApplicationInstance& self, const char* location,
+                const KvDAI::List2d<KvDAI::List<std::int64_t>>& member,
+                KvArray<KvArray<int>>& out) {
+    KvArray<KvArray<std::int64_t>> wide;
+    readNested(self, location, member, wide);
+    if (member.isNil())
+        return;
+    KvArray<KvArray<int>> rows(wide.size());
+    for (const KvArray<std::int64_t>& row : wide)
+        rows.append(narrowMembers(row, location));
+    out = std::move(rows);
+}
+
+void assignNested(KvDAI::ApplicationInstance& self, const char* location,
+                  KvDAI::List2d<KvDAI::List<std::int64_t>>& member,
+                  const KvArray<KvArray<int>>& values) {
+    self.assertWriteEnabled(location);
+    KvArray<KvArray<std::int64_t>> wide(values.size());
+    for (const KvArray<int>& row : values)
+        wide.append(widenMembers(row));
+    replaceNested(member, wide);
+}
 
 void* inversePlace(const KvDAI::ApplicationInstance& self, const char* key,
                    KvDAI::AttributeKey::Kind kind) {

@@ -8,6 +8,8 @@
 #include <sdai/ApplicationInstance.h>
 #include <sdai/KvDAIObjectId.h>
 
+#include <cstdint>
+
 namespace KvIfc4x2 {
 
 /// The location texts of one explicit attribute's getter and setter
@@ -78,6 +80,17 @@ void assignAggregate(KvDAI::ApplicationInstance& self, const char* location, KvD
     replaceMembers(member, values);
 }
 
+/// The 32-bit forms of an INTEGER aggregate, whose members are 64 bits: the getter copies the
+/// members and throws 410 "Value invalid" at `location` for one outside 32 bits (the caller's
+/// array then stays as it was); the setter widens the values.
+void readAggregate(const KvDAI::ApplicationInstance& self, const char* location,
+                   const KvDAI::Aggr& member, KvArray<int>& out);
+void assignAggregate(KvDAI::ApplicationInstance& self, const char* location, KvDAI::Aggr& member,
+                     const KvArray<int>& values);
+/// The values of `wide` in 32 bits; 410 at `location` for one outside them.
+KvArray<int> narrowMembers(const KvArray<std::int64_t>& wide, const char* location);
+KvArray<std::int64_t> widenMembers(const KvArray<int>& values);
+
 /// LIST OF LIST getter: read guard, then the caller's array is replaced by one array per row (an
 /// empty array for a row without members). The rows are built aside, so a failure part-way (380
 /// for rows of another type) leaves the caller's array unchanged; a nil list leaves it as it was.
@@ -96,6 +109,12 @@ void replaceNested(KvDAI::List2d<KvDAI::List<T>>& member, const KvArray<KvArray<
 template <class T>
 void assignNested(KvDAI::ApplicationInstance& self, const char* location,
                   KvDAI::List2d<KvDAI::List<T>>& member, const KvArray<KvArray<T>>& values);
+/// The 32-bit forms of a LIST OF LIST of INTEGER (410 for a member outside 32 bits, as above).
+void readNested(const KvDAI::ApplicationInstance& self, const char* location,
+                const KvDAI::List2d<KvDAI::List<std::int64_t>>& member, KvArray<KvArray<int>>& out);
+void assignNested(KvDAI::ApplicationInstance& self, const char* location,
+                  KvDAI::List2d<KvDAI::List<std::int64_t>>& member,
+                  const KvArray<KvArray<int>>& values);
 
 /// Aggregate inverse getter: read guard, then the caller's array shares the ids recorded under
 /// `row.key` (the storage block is made on first use). Left as it was when the instance has no

@@ -130,6 +130,15 @@ bool writeNested(const KvRxValue& value, void* member) {
         replaceNested(target, *rows);
         return true;
     }
+    if constexpr (std::is_same_v<E, std::int64_t>) {
+        if (const KvArray<KvArray<int>>* narrow = value.getPtr<KvArray<KvArray<int>>>()) {
+            KvArray<KvArray<E>> rows(narrow->size());
+            for (const KvArray<int>& row : *narrow)
+                rows.append(widenMembers(row));
+            replaceNested(target, rows);
+            return true;
+        }
+    }
     KvRxValue converted;
     const L* source = nestedFromValue<L>(value, converted);
     if (!source)
@@ -146,6 +155,7 @@ bool writeNested(const KvRxValue& value, void* member) {
 }
 
 template bool writeNested<int>(const KvRxValue&, void*);
+template bool writeNested<std::int64_t>(const KvRxValue&, void*);
 template bool writeNested<double>(const KvRxValue&, void*);
 template bool writeNested<KvDAIObjectId>(const KvRxValue&, void*);
 

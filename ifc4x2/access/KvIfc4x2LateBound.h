@@ -275,6 +275,12 @@ bool elementsFromValue(const KvRxValue& value, const KvRxValueType& pointerType,
         out = *own;
         return true;
     }
+    if constexpr (std::is_same_v<E, std::int64_t>) {
+        if (const KvArray<int>* narrow = value.getPtr<KvArray<int>>()) {
+            out = widenMembers(*narrow);
+            return true;
+        }
+    }
     if (const KvArray<KvRxValue>* values = value.getPtr<KvArray<KvRxValue>>()) {
         KvArray<E> converted(values->size());
         for (const KvRxValue& v : *values) {

@@ -74,7 +74,7 @@ template <class Walk>
 void byElementType(std::int32_t element, Walk walk) {
     switch (element) {
     case 1:
-        walk(static_cast<int*>(nullptr));
+        walk(static_cast<std::int64_t*>(nullptr));
         break;
     case 2:
         walk(static_cast<double*>(nullptr));

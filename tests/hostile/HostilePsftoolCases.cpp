@@ -41,19 +41,16 @@ std::string circle(const std::string& center, const std::string& radius) {
 }
 
 // Runs psftool (already run under the case's time and resident bounds) once more with its
-// address space held to 1 GB, as a program on a machine of many CPUs may be. Not under the
-// sanitizers, whose shadow memory is a reservation past any such bound (as holdAddressSpace).
+// address space held to 1 GB on every CPU, as a program on a machine of many CPUs may be
+// (sanitizer builds hold resident memory only: their shadow is reserved address space).
 void underAddressLimit(const std::vector<std::string>& args, int exitCode,
                        const std::string& says) {
     const std::string psftool = toolPath("psftool");
-#if defined(KESTREL_SANITIZED)
-    return;
-#endif
     if (psftool.empty())
         return;
-    std::vector<std::string> full = {"--as=1073741824", "--", psftool};
-    full.insert(full.end(), args.begin(), args.end());
-    const Outcome o = runProgram("/usr/bin/prlimit", full, scaled(Bounds{}));
+    Bounds bounds = scaled(Bounds{});
+    bounds.addressSpace = true;
+    const Outcome o = runProgram(psftool, args, bounds);
     EXPECT_FALSE(o.overTime) << o.output;
     EXPECT_FALSE(o.overMemory) << o.output;
     EXPECT_EQ(o.signal, 0) << o.output;

@@ -274,4 +274,65 @@ TEST_F(JoineryAccessKinds, IntegerGettersGiveWhatFitsAndFailForTheRest) {
     EXPECT_FALSE(history->testAttr("creationdate"));
 }
 
+// INTEGER aggregate members keep 64 bits too: the 32-bit getters of a LIST, a SET and a LIST OF
+// LIST give every member that fits (2147483647 included) and fail with 410 for that call when
+// one does not, leaving the caller's array as it was; other calls go on; the setters widen.
+TEST_F(JoineryAccessKinds, IntegerListGettersGiveWhatFitsAndFailForTheRest) {
+    const int64_t wide = int64_t(1) << 40;
+    auto expect410 = [](auto call, const char* location, const char* value) {
+        try {
+            call();
+            ADD_FAILURE() << location << ": a member outside 32 bits was returned";
+        } catch (const KvDAI::DaiException& e) {
+            EXPECT_EQ(e.daiCode(), 410u);
+            EXPECT_EQ(e.location().str(), location);
+            EXPECT_NE(e.text().str().find(value), std::string::npos) << e.text().str();
+        }
+    };
+    auto face = IfcIndexedPolygonalFace::createObject(model.get());
+    face->setCoordIndex(KvArray<int>{1, 2147483647, INT32_MIN});
+    KvArray<int> members;
+    face->getCoordIndex(members);
+    EXPECT_EQ(members, (KvArray<int>{1, 2147483647, INT32_MIN}));
+    EXPECT_EQ(face->m_CoordIndex.instance<int64_t>()->getArray(),
+              (KvArray<int64_t>{1, 2147483647, INT32_MIN}));
+    const KvArray<int64_t> wideMembers{1, wide, 3};
+    ASSERT_TRUE(face->putAttr(
+        "coordindex", KvRxValue(KvRxValueType::Desc<KvArray<int64_t>>::value(), &wideMembers)));
+    members = KvArray<int>{7};
+    expect410([&] { face->getCoordIndex(members); },
+              "KvIfc4x2::IfcIndexedPolygonalFace::getCoordIndex", "1099511627776");
+    EXPECT_EQ(members, (KvArray<int>{7})) << "the failed call leaves the array as it was";
+    const KvRxValue late = face->getAttr("coordindex");
+    KvRxValue converted;
+    ASSERT_TRUE(late.convertTo(KvRxValueType::Desc<KvArray<int64_t>>::value(), converted));
+    EXPECT_EQ(*converted.getPtr<KvArray<int64_t>>(), (KvArray<int64_t>{1, wide, 3}))
+        << "the late-bound read gives all 64 bits";
+
+    auto pattern = IfcRecurrencePattern::createObject(model.get());
+    pattern->setDayComponent(KvArray<int>{15, 1});
+    pattern->getDayComponent(members);
+    EXPECT_EQ(members, (KvArray<int>{1, 15})) << "a SET is sorted";
+    pattern->m_DayComponent.instance<int64_t>()->assign(KvArray<int64_t>{1, -wide});
+    expect410([&] { pattern->getDayComponent(members); },
+              "KvIfc4x2::IfcRecurrencePattern::getDayComponent", "-1099511627776");
+    face->setCoordIndex(KvArray<int>{4, 5, 6});
+    face->getCoordIndex(members);
+    EXPECT_EQ(members, (KvArray<int>{4, 5, 6})) << "another call goes on";
+
+    auto mesh = IfcTriangulatedFaceSet::createObject(model.get());
+    mesh->setCoordIndex(KvArray<KvArray<int>>{{1, 2, 3}, {2147483647, 2, 1}});
+    KvArray<KvArray<int>> rows;
+    mesh->getCoordIndex(rows);
+    EXPECT_EQ(rows, (KvArray<KvArray<int>>{{1, 2, 3}, {2147483647, 2, 1}}));
+    const KvArray<KvArray<int64_t>> wideRows{{1, 2, 3}, {INT64_MAX, 2, 1}};
+    ASSERT_TRUE(mesh->putAttr(
+        "coordindex",
+        KvRxValue(KvRxValueType::Desc<KvArray<KvArray<int64_t>>>::value(), &wideRows)));
+    expect410([&] { mesh->getCoordIndex(rows); }, "KvIfc4x2::IfcTriangulatedFaceSet::getCoordIndex",
+              "9223372036854775807");
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1][0], 2147483647) << "the failed call leaves the rows as they were";
+}
+
 } // namespace

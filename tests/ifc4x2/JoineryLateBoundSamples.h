@@ -94,9 +94,11 @@ inline KvRxValue sampleFor(const KvRxValue& read, int round, const KvDAIObjectId
         size = 2 - round;
         return round ? KvRxValue(KvArray<double>{0.5}) : KvRxValue(KvArray<double>{1.5, 2.5});
     }
-    if (is<KvDAI::List<int>*>(read) || is<KvDAI::Set<int>*>(read)) {
+    // INTEGER members are 64 bits; the 32-bit arrays are taken too.
+    if (is<KvDAI::List<std::int64_t>*>(read) || is<KvDAI::Set<std::int64_t>*>(read)) {
         size = round ? 4 : 3;
-        return round ? KvRxValue(KvArray<int>{1, 2, 3, 4}) : KvRxValue(KvArray<int>{3, 4, 5});
+        return round ? KvRxValue(KvArray<std::int64_t>{1, 2, 3, std::int64_t(1) << 40})
+                     : KvRxValue(KvArray<int>{3, 4, 5});
     }
     if (is<KvDAI::List<KvAnsiString>*>(read)) {
         size = 1 + round;
@@ -112,9 +114,9 @@ inline KvRxValue sampleFor(const KvRxValue& read, int round, const KvDAIObjectId
         return round ? KvRxValue(KvArray<KvArray<double>>{{1.0}})
                      : KvRxValue(KvArray<KvArray<double>>{{1.0, 2.0}, {3.0, 4.0}});
     }
-    if (is<KvDAI::List2d<KvDAI::List<int>>*>(read)) {
+    if (is<KvDAI::List2d<KvDAI::List<std::int64_t>>*>(read)) {
         size = 1 + round;
-        return round ? KvRxValue(KvArray<KvArray<int>>{{1, 2, 3}, {2, 3, 4}})
+        return round ? KvRxValue(KvArray<KvArray<std::int64_t>>{{1, 2, 3}, {2, 3, INT64_MAX}})
                      : KvRxValue(KvArray<KvArray<int>>{{1, 2, 3}});
     }
     if (is<KvDAI::List2d<KvDAI::List<KvDAIObjectId>>*>(read)) {

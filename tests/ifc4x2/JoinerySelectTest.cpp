@@ -175,6 +175,7 @@ public:
     }
     void wrChar(char c) override { out += c; }
     void wrPrimitive(const int& v) override { out += std::to_string(v); }
+    void wrPrimitive(const std::int64_t& v) override { out += std::to_string(v); }
     KvAnsiString rdEnumerationToStr(bool, bool) override { return KvAnsiString(in.c_str()); }
     std::string out, in;
 };

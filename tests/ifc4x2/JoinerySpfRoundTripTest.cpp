@@ -11,6 +11,7 @@
 #include <sdai/KvDbStub.h>
 #include <sdai/KvSpfReader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 // A namespace of its own: the test binary compiles its files together.
@@ -323,8 +325,9 @@ TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
     const double nan = std::nan("");
     at<IfcCartesianPoint>(r, 1)->m_Coordinates.instance<double>()->assign(
         KvArray<double>{1., nan, 2., INFINITY});
-    at<IfcIndexedPolygonalFace>(r, 7)->m_CoordIndex.instance<int>()->assign(
-        KvArray<int>{1, 2147483647, 2, 3});
+    // Every 64-bit INTEGER is a value: 2147483647 is written as it is.
+    at<IfcIndexedPolygonalFace>(r, 7)->m_CoordIndex.instance<std::int64_t>()->assign(
+        KvArray<std::int64_t>{1, 2147483647, 2, 3});
     IfcValue label, unsetValue, real, noReal;
     label.setIfcLabel(KvAnsiString("y"));
     real.setIfcReal(1.5);
@@ -337,7 +340,7 @@ TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
     for (const char* record : {"#1=IFCCARTESIANPOINT((1.,2.));", "#4=IFCPOLYLINE((#2,#1));",
                                "#5=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#2),$);",
                                "#6=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('y'),IFCREAL(1.5)),$);",
-                               "#7=IFCINDEXEDPOLYGONALFACE((1,2,3));"})
+                               "#7=IFCINDEXEDPOLYGONALFACE((1,2147483647,2,3));"})
         EXPECT_NE(out.find(std::string(record) + "\n"), std::string::npos) << record << "\n" << out;
     expectProblems(problems,
                    {"#1: aggregate member left out: a REAL without a value",
@@ -345,8 +348,7 @@ TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
                     "#4: aggregate member left out: an instance no longer in the model #3",
                     "#5: aggregate member left out: an instance no longer in the model #3",
                     "#6: aggregate member left out: a REAL without a value",
-                    "#6: aggregate member left out: an empty select",
-                    "#7: aggregate member left out: an unset INTEGER"});
+                    "#6: aggregate member left out: an empty select"});
     EXPECT_EQ(dollarsInsideAggregates(out), std::vector<std::string>{}) << out;
     const Read again = readText(out);
     EXPECT_EQ(again.problems, "");
@@ -405,6 +407,74 @@ TEST_F(JoinerySpfRoundTrip, AFileThatShrinksWhileItIsReadIsReportedAndNothingDie
     ASSERT_FALSE(result.problems.empty());
     EXPECT_EQ(result.problems.back().message,
               "cannot read " + path + ": the file changed while it was read");
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+}
+
+// The pages of a mapped file go back behind each pass of a read and are read again where a later
+// pass, or the line of a problem, needs them: a file of some MB reads from the file as its bytes
+// read from memory, each problem at the line and column where the file has it.
+TEST_F(JoinerySpfRoundTrip, AFileReadsAsItsBytesInMemoryWithEachProblemInPlace) {
+    char folder[] = "/tmp/joinery-spf-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/pages.ifc";
+    std::string text = kFileHead;
+    int64_t line = std::count(text.begin(), text.end(), '\n');
+    struct Expected {
+        int64_t line;
+        int64_t column;
+    };
+    std::vector<Expected> expected;
+    for (int i = 1; i <= 150000; ++i) {
+        ++line;
+        if (i % 9973 == 0) {
+            const std::string record =
+                "#" + std::to_string(i) + "= IFCSIUNIT(*,.LENGTHUNIT.,$,.NOSUCHNAME.);";
+            expected.push_back({line, int64_t(record.find(".NOSUCHNAME.")) + 1});
+            text += record + "\n";
+        } else {
+            text += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.,3.));\n";
+        }
+    }
+    text += kFileTail;
+    ASSERT_GT(text.size(), size_t(4) << 20);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    // From the file on the CPUs the test may use (in parts on threads) and on one CPU (the whole
+    // section in one pass, and the problems' lines counted in one stretch).
+    KvSmartPtr<KvDAI::Model> fromFile = modelIn(), onOne = modelIn();
+    KvDAI::KvSpfReadResult fileResult, oneResult;
+    const KvDAI::KvSpfReader reader(factory().get());
+    EXPECT_TRUE(reader.readFile(path, *fromFile, fileResult));
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_TRUE(reader.readFile(path, *onOne, oneResult));
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    const Read fromMemory = readText(text);
+    const KvDAI::KvSpfReadResult* const results[] = {&fileResult, &oneResult, &fromMemory.result};
+    for (const KvDAI::KvSpfReadResult* result : results) {
+        EXPECT_EQ(result->instances, 150000);
+        ASSERT_EQ(result->problems.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const KvDAI::KvSpfProblem& p = result->problems[k];
+            EXPECT_EQ(p.line, expected[k].line) << k;
+            EXPECT_EQ(p.column, expected[k].column) << k;
+            EXPECT_EQ(p.message, "unknown enumeration item .NOSUCHNAME.") << k;
+        }
+    }
+    const std::string written = writeText(*fromMemory.model);
+    EXPECT_EQ(writeText(*fromFile), written);
+    EXPECT_EQ(writeText(*onOne), written);
+    EXPECT_EQ(writeText(*fromFile), writeText(*fromMemory.model));
     ::unlink(path.c_str());
     ::rmdir(folder);
 }

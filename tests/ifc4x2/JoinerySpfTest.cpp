@@ -338,7 +338,8 @@ TEST_F(JoinerySpf, FixtureAReadsWritesAndReadsBackByteForByte) {
     auto offsets = at<IfcMaterialLayerWithOffsets>(first, 109);
     EXPECT_EQ(offsets->m_OffsetValues.instance<double>()->getArray(), (KvArray<double>{0.0, 0.1}));
     auto recurrence = at<IfcRecurrencePattern>(first, 111);
-    EXPECT_EQ(recurrence->m_DayComponent.instance<int>()->getArray(), (KvArray<int>{1, 15}));
+    EXPECT_EQ(recurrence->m_DayComponent.instance<std::int64_t>()->getArray(),
+              (KvArray<std::int64_t>{1, 15}));
     auto blob = at<IfcBlobTexture>(first, 113);
     EXPECT_EQ(blob->getRasterCode().str(), "0A1");
     auto edge = at<IfcOrientedEdge>(first, 123);
@@ -403,13 +404,13 @@ TEST_F(JoinerySpf, AReadModelLivesInBulkAreasUntilItsLastInstanceGoes) {
     l.model = nullptr;
     EXPECT_GT(KvAllocTest::bulkAreas(), before) << "the held instance keeps its area";
     {
-        KvArray<KvArray<int>> triangles;
-        mesh->getCoordIndex(triangles);
-        ASSERT_EQ(triangles.size(), 2);
-        EXPECT_EQ(triangles[0].size(), 3);
+        // The 32-bit getter copies the 64-bit members; the rows of the members share theirs.
+        KvArray<KvDAI::Aggr*> rows = mesh->m_CoordIndex.list2dInstance()->getArray();
+        ASSERT_EQ(rows.size(), 2);
+        KvArray<std::int64_t> second = rows[1]->instance<std::int64_t>()->getArray();
         mesh = nullptr;
         EXPECT_GT(KvAllocTest::bulkAreas(), before) << "the rows share their buffers";
-        EXPECT_EQ(triangles[1].size(), 3);
+        EXPECT_EQ(second, (KvArray<std::int64_t>{1, 3, 4}));
     }
     EXPECT_EQ(KvAllocTest::bulkAreas(), before);
     // Instances made in code come from the heap.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,4 +18,18 @@ inline int kvToolOutOfMemory(std::FILE* err, const char* program,
         line += (line.empty() ? "" : " ") + a;
     std::fprintf(err, "%s: not enough memory to run \"%s\"\n", program, line.c_str());
     return 1;
+}
+
+/// Runs a generator's `run(argc, argv)`; when memory runs out, removes the output named by
+/// `begun` (what it had begun writing, empty when nothing) and tells as kvToolOutOfMemory does.
+template <class Run>
+int kvToolRunRemovingOnOutOfMemory(const char* program, int argc, char** argv,
+                                   const std::string& begun, Run run) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        if (!begun.empty())
+            std::remove(begun.c_str());
+        return kvToolOutOfMemory(stderr, program, std::vector<std::string>(argv + 1, argv + argc));
+    }
 }

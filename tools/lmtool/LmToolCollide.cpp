@@ -48,20 +48,6 @@ std::string objectText(const KvLmSubItemPath& path) {
     return text;
 }
 
-// A hash of an object path (the serials of its entities and geometries).
-struct PathHash {
-    size_t operator()(const KvLmSubItemPath& p) const {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
-        for (const KvLmEntityId& e : p.entities())
-            mix(e.serial());
-        mix(~uint64_t(0));
-        for (const KvLmGeometryDataId& g : p.geometries())
-            mix(g.serial());
-        return size_t(h);
-    }
-};
-
 bool parseNumber(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
@@ -144,7 +130,7 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         // Each page of pairs is printed as it comes: the list is never held whole. The text of
         // each object is made once (there are as many as the input's objects).
         uint64_t listed = 0;
-        std::unordered_map<KvLmSubItemPath, std::string, PathHash> texts;
+        std::unordered_map<KvLmSubItemPath, std::string, KvLmSubItemPathHash> texts;
         auto textOf = [&](const KvLmSubItemPath& path) -> const std::string& {
             auto it = texts.find(path);
             if (it == texts.end())

@@ -149,11 +149,5 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        if (!s_begun.empty())
-            std::remove(s_begun.c_str());
-        return kvToolOutOfMemory(stderr, "pcgen", std::vector<std::string>(argv + 1, argv + argc));
-    }
+    return kvToolRunRemovingOnOutOfMemory("pcgen", argc, argv, s_begun, run);
 }

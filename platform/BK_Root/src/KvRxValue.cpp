@@ -327,11 +327,14 @@ KV_RX_DEFINE_PLATFORM_VALUE_TYPE(const char*, NarrowTextType, u"const char*")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvString, StringType, u"KvString")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvAnsiString, AnsiStringType, u"KvAnsiString")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<int>, ArrayType<int>, u"KvArray<int>")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<int64_t>, ArrayType<int64_t>, u"KvArray<int64_t>")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<double>, ArrayType<double>, u"KvArray<double>")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvAnsiString>, ArrayType<KvAnsiString>,
                                  u"KvArray<KvAnsiString>")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvArray<int>>, ArrayType<KvArray<int>>,
                                  u"KvArray<KvArray<int>>")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvArray<int64_t>>, ArrayType<KvArray<int64_t>>,
+                                 u"KvArray<KvArray<int64_t>>")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvArray<double>>, ArrayType<KvArray<double>>,
                                  u"KvArray<KvArray<double>>")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvRxValue>, ArrayType<KvRxValue>, u"KvArray<KvRxValue>")

@@ -24,6 +24,9 @@ bool aggrEqual(double a, double b) {
 KvRxValue aggrMemberValue(int v) {
     return KvRxValue(int32_t(v));
 }
+KvRxValue aggrMemberValue(int64_t v) {
+    return KvRxValue(v);
+}
 KvRxValue aggrMemberValue(double v) {
     return KvRxValue(v);
 }

@@ -23,6 +23,8 @@ public:
     /// False with the reason in `why` ("it is a FIFO, not a regular file", ...).
     bool open(const std::string& path, std::string& why);
     std::string_view bytes() const { return {m_data, m_size}; }
+    /// True when the bytes are a read-only mapping of the file (not a copy in memory).
+    bool mapped() const { return m_mapped; }
     /// True when the file changed since open: a mapped page was lost, or its size or time of
     /// change differ.
     bool changed() const;

@@ -20,6 +20,9 @@ KvSpfReadHelper::~KvSpfReadHelper() = default;
 bool KvSpfReadHelper::readPlainMembers(const int*&, int32_t&) {
     return false;
 }
+bool KvSpfReadHelper::readPlainMembers(const int64_t*&, int32_t&) {
+    return false;
+}
 bool KvSpfReadHelper::readPlainMembers(const double*&, int32_t&) {
     return false;
 }
@@ -27,6 +30,9 @@ bool KvSpfReadHelper::readPlainMembers(const KvDAIObjectId*&, int32_t&) {
     return false;
 }
 bool KvSpfReadHelper::readPlainRows(const int*&, const int32_t*&, int32_t&) {
+    return false;
+}
+bool KvSpfReadHelper::readPlainRows(const int64_t*&, const int32_t*&, int32_t&) {
     return false;
 }
 bool KvSpfReadHelper::readPlainRows(const double*&, const int32_t*&, int32_t&) {
@@ -127,6 +133,13 @@ bool KvSpfFilerBase::skipUntil(char) {
 KvResult KvSpfFilerBase::rdPrimitive(int&, bool) {
     return kNotDone;
 }
+KvResult KvSpfFilerBase::rdPrimitive(int64_t& value, bool notFirst) {
+    int narrow = 0;
+    const KvResult result = rdPrimitive(narrow, notFirst);
+    if (result == eOk)
+        value = narrow;
+    return result;
+}
 KvResult KvSpfFilerBase::rdPrimitive(double&, bool) {
     return kNotDone;
 }
@@ -143,6 +156,9 @@ void KvSpfFilerBase::wrChar(char) {}
 void KvSpfFilerBase::wrPlainList(const int* values, int32_t count) {
     spf_detail::writeThrough(this, values, count);
 }
+void KvSpfFilerBase::wrPlainList(const int64_t* values, int32_t count) {
+    spf_detail::writeThrough(this, values, count);
+}
 void KvSpfFilerBase::wrPlainList(const double* values, int32_t count) {
     spf_detail::writeThrough(this, values, count);
 }
@@ -150,6 +166,7 @@ void KvSpfFilerBase::wrPlainList(const KvDAIObjectId* values, int32_t count) {
     spf_detail::writeThrough(this, values, count);
 }
 void KvSpfFilerBase::wrPrimitive(const int&) {}
+void KvSpfFilerBase::wrPrimitive(const int64_t&) {}
 void KvSpfFilerBase::wrPrimitive(const double&) {}
 void KvSpfFilerBase::wrPrimitive(const KvDAIObjectId&) {}
 void KvSpfFilerBase::wrPrimitive(const KvAnsiString&) {}

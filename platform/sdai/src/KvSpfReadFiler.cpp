@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <unordered_map>
 
@@ -126,22 +127,36 @@ inline const char* passDigits(const char* p, const char* end, uint64_t& sum) {
 // The plain tokens of the fast paths at p (no blanks before): where the token ends, or null
 // when no plain token of the kind stands there. What they accept reads to the same value
 // through the filer operations; everything else is left to those.
-template <bool Checked = true>
-const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int& value) {
+// An integer of up to `MaxDigits` digits (any sign) that fits `Int`; longer tokens go through
+// the filer.
+template <bool Checked, class Int, int MaxDigits>
+const char* plainInteger(const char* p, const char* end, Int& value) {
     const bool negative = before<Checked>(p, end) && *p == '-';
     if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
         ++p;
     const char* digits = p;
     uint64_t sum = 0;
     p = passDigits<Checked>(p, end, sum);
-    if (p == digits || p - digits > 10 ||
+    if (p == digits || p - digits > MaxDigits ||
         (before<Checked>(p, end) && (*p == '.' || *p == 'E' || *p == 'e')))
         return nullptr;
     const int64_t v = negative ? -int64_t(sum) : int64_t(sum);
-    if (v > INT32_MAX || v < INT32_MIN)
+    if (v > int64_t(std::numeric_limits<Int>::max()) ||
+        v < int64_t(std::numeric_limits<Int>::min()))
         return nullptr;
-    value = int(v);
+    value = Int(v);
     return p;
+}
+
+template <bool Checked = true>
+const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int& value) {
+    return plainInteger<Checked, int, 10>(p, end, value);
+}
+
+// A 64-bit INTEGER member: up to 18 digits here.
+template <bool Checked = true>
+const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int64_t& value) {
+    return plainInteger<Checked, int64_t, 18>(p, end, value);
 }
 
 template <bool Checked = true>
@@ -325,6 +340,9 @@ bool KvSpfReadFiler::plainRows(std::vector<T>& scratch, const T*& members,
 bool KvSpfReadFiler::readPlainMembers(const int*& members, int32_t& count) {
     return plainMembers(m_plainInts, members, count);
 }
+bool KvSpfReadFiler::readPlainMembers(const int64_t*& members, int32_t& count) {
+    return plainMembers(m_plainWideInts, members, count);
+}
 bool KvSpfReadFiler::readPlainMembers(const double*& members, int32_t& count) {
     return plainMembers(m_plainReals, members, count);
 }
@@ -333,6 +351,10 @@ bool KvSpfReadFiler::readPlainMembers(const KvDAIObjectId*& members, int32_t& co
 }
 bool KvSpfReadFiler::readPlainRows(const int*& members, const int32_t*& rowCounts, int32_t& rows) {
     return plainRows(m_plainInts, members, rowCounts, rows);
+}
+bool KvSpfReadFiler::readPlainRows(const int64_t*& members, const int32_t*& rowCounts,
+                                   int32_t& rows) {
+    return plainRows(m_plainWideInts, members, rowCounts, rows);
 }
 bool KvSpfReadFiler::readPlainRows(const double*& members, const int32_t*& rowCounts,
                                    int32_t& rows) {
@@ -1030,6 +1052,14 @@ KvResult KvSpfReadFiler::rdSelect(Select& value, bool, bool notFirst) {
 
 KvResult KvSpfReadFiler::rdPrimitive(int& value, bool notFirst) {
     return rdInt(value, false, notFirst);
+}
+KvResult KvSpfReadFiler::rdPrimitive(int64_t& value, bool notFirst) {
+    Integer wide;
+    rdInteger(wide, false, notFirst);
+    if (!wide.isSet())
+        return KvResult(kDaiResultNotImplemented);
+    value = wide.value();
+    return eOk;
 }
 KvResult KvSpfReadFiler::rdPrimitive(double& value, bool notFirst) {
     return rdDouble(value, false, notFirst);

@@ -14,6 +14,7 @@
 #include <sdai/InstanceFactory.h>
 #include <sdai/KvDbStub.h>
 #include <sdai/KvInverseLinkSink.h>
+#include <sdai/KvSpfAggregates.h>
 #include <sdai/Model.h>
 #include <sdai/Schema.h>
 
@@ -81,7 +82,9 @@ std::vector<int64_t> splitPoints(const KvSpfScan& s, int64_t begin, size_t parts
 
 // The inverse links the records of a part make while they are read, each in the bucket of its
 // target, in the order they came: the buckets are made on threads of their own afterwards, each
-// target's links in the order one thread makes them.
+// target's links in the order one thread makes them. The buckets grow on the C heap: in the bulk
+// areas of the read every buffer a bucket outgrew would stay as long as the model, and a bucket
+// made goes back at once.
 class PartLinks : public KvInverseLinkSink {
 public:
     static constexpr size_t kBuckets = 64;
@@ -97,10 +100,12 @@ public:
         m_buckets[bucketOf(target)].push_back(
             {target, uintptr_t(own.stub()) | uintptr_t(single ? 1 : 0), name});
     }
-    const std::vector<Link>& bucket(size_t b) const { return m_buckets[b]; }
+    using Bucket = std::vector<Link, spf_detail::HeapAllocator<Link>>;
+    const Bucket& bucket(size_t b) const { return m_buckets[b]; }
+    void release(size_t b) { Bucket().swap(m_buckets[b]); }
 
 private:
-    std::vector<Link> m_buckets[kBuckets];
+    Bucket m_buckets[kBuckets];
 };
 static_assert(alignof(KvDbStub) > 1, "a stub's address has its low bit free");
 
@@ -157,11 +162,19 @@ private:
 // the inverse links of its records and the records whose links failed (index and message).
 struct Part {
     Part(std::string_view file, bool stop, int64_t at)
-        : scan(file, stop) {
+        : scan(file, stop)
+        , begin(at) {
         scan.m_p = at;
     }
     KvSpfScan scan;
+    // Where the scan of the part began and the start it stopped at (the next part's).
+    int64_t begin;
+    int64_t limit = INT64_MAX;
     KvSpfRecords records;
+    // Once every record is read, before the links are made: the number of each record (0 for
+    // none), in place of `records`, which a scan from `begin` gives again when a record's place
+    // is wanted.
+    std::vector<int32_t> numbers;
     size_t first = 0;
     std::vector<KvDbStub*> failed;
     // The records whose instance could not be made, with the reason.
@@ -169,7 +182,7 @@ struct Part {
     // The values of the attributes a UNIQUE rule constrains, in file order.
     std::vector<KvSpfRuleCheck::UniqueValue> uniqueValues;
     std::unique_ptr<PartLinks> links;
-    std::vector<std::pair<size_t, std::string>> linkFailures;
+    std::vector<std::pair<int32_t, std::string>> linkFailures; // (record number, message)
 };
 
 // The record of each number that keeps it (the first in the file), in ascending number order, as
@@ -230,6 +243,34 @@ KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
     return instance;
 }
 
+// The pages of a part's records behind the one at hand go back a stretch at a time, the rest once
+// the part is done: a pass over a mapped file holds no more of it than it reads at once (a later
+// pass, and a problem's line at the end, read the bytes again from the file).
+class DropBehind {
+public:
+    DropBehind(const KvSpfScan& s, const KvSpfRecords& records)
+        : m_s(s)
+        , m_records(records)
+        , m_from(records.list.empty() ? 0 : records.list.front().nameBegin) {}
+    ~DropBehind() {
+        if (!m_records.list.empty())
+            m_s.dropPages(m_from, m_records.list.back().paramsEnd);
+    }
+    DropBehind(const DropBehind&) = delete;
+    DropBehind& operator=(const DropBehind&) = delete;
+    void at(int64_t offset) {
+        if (offset - m_from < KvSpfScan::kDropBytes)
+            return;
+        m_s.dropPages(m_from, offset);
+        m_from = offset;
+    }
+
+private:
+    const KvSpfScan& m_s;
+    const KvSpfRecords& m_records;
+    int64_t m_from;
+};
+
 // One read of a DATA section into a model, pass by pass. Each pass runs over the parts (on
 // threads of their own when there are several), and their problems join the read's in part
 // order, which is file order: what one part gives is what one thread gives for its records.
@@ -277,6 +318,7 @@ private:
     void linkFailure(int32_t number, const std::string& message);
     void uniqueValues();
     void removeFailed();
+    void keepNumbers();
     void linkInverses();
     // Runs a pass over the parts, then takes their problems in part order.
     template <class Pass>
@@ -338,6 +380,7 @@ void SectionRead::run(int64_t partBytes) {
     if (m_checkValues)
         uniqueValues();
     removeFailed();
+    keepNumbers();
     m_s.m_record = 0;
     if (linking)
         makeLinks();
@@ -385,9 +428,14 @@ void SectionRead::makeLinks() {
     };
     std::vector<std::vector<Failed>> failures(PartLinks::kBuckets);
     kvSpfRunParts(PartLinks::kBuckets, m_threads, true, [&](size_t b) {
-        for (const Part& part : m_parts) {
+        for (Part& part : m_parts) {
             if (!part.links)
                 continue;
+            struct Release {
+                PartLinks& links;
+                size_t b;
+                ~Release() { links.release(b); }
+            } const release{*part.links, b};
             for (const PartLinks::Link& link : part.links->bucket(b)) {
                 ApplicationInstance* target = link.target->object();
                 if (!target)
@@ -407,8 +455,8 @@ void SectionRead::makeLinks() {
     });
     std::vector<Failed> all;
     for (const Part& part : m_parts)
-        for (const auto& [index, message] : part.linkFailures)
-            all.push_back({part.records.list[index].number, message});
+        for (const auto& [number, message] : part.linkFailures)
+            all.push_back({number, message});
     for (std::vector<Failed>& bucket : failures)
         all.insert(all.end(), std::make_move_iterator(bucket.begin()),
                    std::make_move_iterator(bucket.end()));
@@ -425,11 +473,14 @@ void SectionRead::makeLinks() {
 void SectionRead::scanParts(const std::vector<int64_t>& points) {
     std::vector<char> going(points.size(), 0);
     m_parts.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < points.size(); ++i) {
         m_parts.emplace_back(m_s.m_file, m_stop, points[i]);
+        m_parts.back().scan.m_dropPages = m_s.m_dropPages;
+    }
     auto scanPart = [&](size_t i) {
         const int64_t limit = i + 1 < points.size() ? points[i + 1] : INT64_MAX;
         Part& part = m_parts[i];
+        part.limit = limit;
         const int64_t bytes = std::min<int64_t>(limit, m_s.m_n) - part.scan.m_p;
         part.records.list.reserve(size_t(std::max<int64_t>(bytes, 0) / 64));
         going[i] = part.scan.records(part.records, limit);
@@ -451,6 +502,7 @@ void SectionRead::scanParts(const std::vector<int64_t>& points) {
             valid = i + 2;
             if (part.scan.m_p != points[i + 1]) {
                 m_parts[i + 1] = Part(m_s.m_file, m_stop, part.scan.m_p);
+                m_parts[i + 1].scan.m_dropPages = m_s.m_dropPages;
                 scanPart(i + 1);
             }
         }
@@ -519,10 +571,12 @@ void SectionRead::createInstances() {
             }
             return seen[at].ordinal;
         };
+        DropBehind drop(m_s, part.records);
         for (size_t i = 0; i < part.records.list.size(); ++i) {
             if (s.m_stopped)
                 break;
             KvSpfRecord& r = part.records.list[i];
+            drop.at(r.nameBegin);
             s.m_record = r.number;
             if (!duplicate.empty() && duplicate[part.first + i]) {
                 s.error(part.records.start(i),
@@ -597,8 +651,10 @@ void SectionRead::readFields(Part& part, bool link, bool collectLinks) {
         check.emplace(*m_rules, entities, s.m_file, s);
     if (check && m_checkValues)
         check->checkValues(&m_unique, &part.uniqueValues);
+    DropBehind drop(m_s, part.records);
     for (size_t i = 0; i < part.records.list.size(); ++i) {
         const KvSpfRecord& r = part.records.list[i];
+        drop.at(r.nameBegin);
         if (s.m_stopped)
             break;
         KvDbStub* stub = r.number ? m_ids.get(r.number) : nullptr;
@@ -649,7 +705,8 @@ void SectionRead::readFields(Part& part, bool link, bool collectLinks) {
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception& e) {
-                part.linkFailures.emplace_back(i, std::string("inverse attributes: ") + e.what());
+                part.linkFailures.emplace_back(r.number,
+                                               std::string("inverse attributes: ") + e.what());
             }
         }
     }
@@ -672,16 +729,33 @@ void SectionRead::linkFailure(int32_t number, const std::string& message) {
     int64_t offset = m_s.m_p;
     m_s.m_record = 0;
     for (const Part& part : m_parts) {
-        const auto& list = part.records.list;
-        const auto r = std::find_if(list.begin(), list.end(),
-                                    [&](const KvSpfRecord& x) { return x.number == number; });
-        if (number != 0 && r != list.end()) {
-            offset = part.records.start(size_t(r - list.begin()));
+        const auto& numbers = part.numbers;
+        const auto r = std::find(numbers.begin(), numbers.end(), number);
+        if (number != 0 && r != numbers.end()) {
+            // The part's records again, as its scan found them.
+            KvSpfScan again(m_s.m_file, false);
+            again.m_p = part.begin;
+            KvSpfRecords records;
+            again.records(records, part.limit);
+            const size_t i = size_t(r - numbers.begin());
+            if (i < records.list.size())
+                offset = records.start(i);
             m_s.m_record = number;
             break;
         }
     }
     m_s.error(offset, message);
+}
+
+// The records of the parts give way to their numbers before the links are made, which need
+// room of their own: a record's place is found again, by a scan, only for a link that fails.
+void SectionRead::keepNumbers() {
+    for (Part& part : m_parts) {
+        part.numbers.reserve(part.records.list.size());
+        for (const KvSpfRecord& r : part.records.list)
+            part.numbers.push_back(r.number);
+        part.records = KvSpfRecords();
+    }
 }
 
 } // namespace
@@ -705,14 +779,20 @@ bool KvSpfReader::readFile(const std::string& path, Model& model, KvSpfReadResul
     std::string why;
     if (!view.open(path, why))
         return fail(why);
-    const bool ok = read(view.bytes(), model, result);
+    const bool ok = readBytes(view.bytes(), view.mapped(), model, result);
     if (view.changed())
         return fail("the file changed while it was read");
     return ok;
 }
 
 bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& result) const {
+    return readBytes(file, false, model, result);
+}
+
+bool KvSpfReader::readBytes(std::string_view file, bool dropPages, Model& model,
+                            KvSpfReadResult& result) const {
     KvSpfScan s(file, m_options.stopAtFirstError);
+    s.m_dropPages = dropPages;
     if (model.numEntityInstances() > 0) {
         s.error(0, "the model already holds instances");
     } else if (!m_factory) {

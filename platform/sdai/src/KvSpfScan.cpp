@@ -1,6 +1,10 @@
 // KvSpfScan: header, record scan and problems of the physical-file reader.
 #include "KvSpfScan.h"
+
 #include "KvSpfWorkers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -199,6 +203,18 @@ void KvSpfScan::take(KvSpfScan& later) {
     m_endOfFile = std::max(m_endOfFile, later.m_endOfFile);
 }
 
+void KvSpfScan::dropPages(int64_t begin, int64_t end) const {
+    if (!m_dropPages)
+        return;
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t base = uintptr_t(m_file.data());
+    const uintptr_t first =
+        (base + uintptr_t(std::max<int64_t>(begin, 0)) + page - 1) & ~(page - 1);
+    const uintptr_t last = (base + uintptr_t(std::min<int64_t>(end, m_n))) & ~(page - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 void KvSpfScan::report(KvSpfReadResult& result) {
     // The problems by offset: a walk over the file up to the last gives each its line (one more
     // than the line feeds before it) and column (from the last line feed before it). A long walk
@@ -234,9 +250,24 @@ void KvSpfScan::report(KvSpfReadResult& result) {
     kvSpfRunParts(stretches, threads, false, [&](size_t k) {
         Stretch& here = stretch[k];
         int64_t at = here.begin, feeds = 0, lastFeed = -1;
+        // The line feeds in [from, to), the pages behind given back a stretch at a time.
+        int64_t dropFrom = at;
+        auto feedsIn = [&](int64_t from, int64_t to) {
+            int64_t n = 0;
+            while (from < to) {
+                const int64_t step = std::min(to, dropFrom + kDropBytes);
+                n += countLineFeeds(data + from, data + step);
+                from = step;
+                if (from - dropFrom >= kDropBytes) {
+                    dropPages(dropFrom, from);
+                    dropFrom = from;
+                }
+            }
+            return n;
+        };
         for (size_t j = here.first; j < stretch[k + 1].first; ++j) {
             const auto& [offset, i] = byOffset[j];
-            const int64_t more = countLineFeeds(data + at, data + offset);
+            const int64_t more = feedsIn(at, offset);
             if (more) {
                 feeds += more;
                 lastFeed = offset - 1;
@@ -248,7 +279,7 @@ void KvSpfScan::report(KvSpfReadResult& result) {
             m_problems[i].problem.column = lastFeed;
         }
         const int64_t end = stretch[k + 1].begin;
-        const int64_t more = countLineFeeds(data + at, data + end);
+        const int64_t more = feedsIn(at, end);
         here.feeds = feeds + more;
         here.lastFeed = lastFeed;
         if (more) {
@@ -256,6 +287,7 @@ void KvSpfScan::report(KvSpfReadResult& result) {
             while (data[here.lastFeed] != '\n')
                 --here.lastFeed;
         }
+        dropPages(dropFrom, end);
     });
     int64_t feedsBefore = 0, lastFeedBefore = -1;
     for (size_t k = 0; k < stretches; ++k) {
@@ -812,7 +844,18 @@ bool KvSpfScan::header(std::vector<std::string>& kept) {
 }
 
 bool KvSpfScan::records(KvSpfRecords& records, int64_t limit) {
+    // What the scan passed goes back a stretch at a time, and at its end.
+    struct Drop {
+        KvSpfScan& s;
+        int64_t from;
+        ~Drop() { s.dropPages(from, s.m_p); }
+    } drop{*this, m_p};
+    int64_t& dropFrom = drop.from;
     for (;;) {
+        if (m_p - dropFrom >= kDropBytes) {
+            dropPages(dropFrom, m_p);
+            dropFrom = m_p;
+        }
         if (m_stopped)
             return false;
         m_record = 0;

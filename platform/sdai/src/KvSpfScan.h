@@ -77,6 +77,14 @@ public:
     int32_t m_warnings = 0;
     /// Just after "END-ISO-10303-21;" once a scan passed it, else -1.
     int64_t m_endOfFile = -1;
+    /// The bytes are a read-only mapping of the file: pages read for the last time may be
+    /// given back (dropPages), and read again from the file should they be needed.
+    bool m_dropPages = false;
+    /// Gives back the whole pages of [begin, end) when m_dropPages (the process's peak then
+    /// holds no more of the file than it reads at once). A pass gives back what lies behind it
+    /// a stretch of kDropBytes at a time.
+    void dropPages(int64_t begin, int64_t end) const;
+    static constexpr int64_t kDropBytes = int64_t(1) << 20;
 
     char at(int64_t i) const { return m_file[size_t(i)]; }
 

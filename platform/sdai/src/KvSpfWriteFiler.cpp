@@ -175,6 +175,9 @@ void KvSpfWriteFiler::writePlainList(const T* values, int32_t count) {
 void KvSpfWriteFiler::wrPlainList(const int* values, int32_t count) {
     writePlainList(values, count);
 }
+void KvSpfWriteFiler::wrPlainList(const int64_t* values, int32_t count) {
+    writePlainList(values, count);
+}
 void KvSpfWriteFiler::wrPlainList(const double* values, int32_t count) {
     writePlainList(values, count);
 }
@@ -183,6 +186,10 @@ void KvSpfWriteFiler::wrPlainList(const KvDAIObjectId* values, int32_t count) {
 }
 
 void KvSpfWriteFiler::wrPrimitive(const int& value) {
+    appendNumber(m_out, value);
+}
+
+void KvSpfWriteFiler::wrPrimitive(const int64_t& value) {
     appendNumber(m_out, value);
 }
 

@@ -202,7 +202,13 @@ bool storeArray(Aggr* aggr, const KvArray<T>& values) {
 } // namespace
 
 bool Select::setInt32Array(const KvArray<int>& values) {
-    return storeArray(slotAggrOr(List<int>::defaultInstance()), values);
+    KvArray<int64_t> wide(values.size());
+    for (int value : values)
+        wide.append(value);
+    return setInt64Array(wide);
+}
+bool Select::setInt64Array(const KvArray<int64_t>& values) {
+    return storeArray(slotAggrOr(List<int64_t>::defaultInstance()), values);
 }
 bool Select::setDoubleArray(const KvArray<double>& values) {
     return storeArray(slotAggrOr(List<double>::defaultInstance()), values);

@@ -78,6 +78,10 @@ KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<double>>*, u"KvDAI::List2d<Kv
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<double>>, u"KvDAI::List2d<KvDAI::List<double>>")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int>>*, u"KvDAI::List2d<KvDAI::List<int>>")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int>>, u"KvDAI::List2d<KvDAI::List<int>>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int64_t>>*,
+                         u"KvDAI::List2d<KvDAI::List<int64_t>>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int64_t>>,
+                         u"KvDAI::List2d<KvDAI::List<int64_t>>")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Aggr*, u"KvDAI::Aggr*")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Select*, u"KvDAI::Select*")
 #undef KV_SDAI_PLAIN_VALUE_TYPE
@@ -91,6 +95,8 @@ KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::List<double>, u"KvDAI::List<double>"
 KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::Array<double>, u"KvDAI::Array<double>")
 KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::List<int>, u"KvDAI::List<int>")
 KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::Set<int>, u"KvDAI::Set<int>")
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::List<int64_t>, u"KvDAI::List<int64_t>")
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::Set<int64_t>, u"KvDAI::Set<int64_t>")
 KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::List<KvAnsiString>, u"KvDAI::List<KvAnsiString>")
 #undef KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE
 

@@ -49,14 +49,14 @@ public:
     }
     void setArcIndex(const KvArray<int>& v) {
         m_valueKind = kSelectAggr;
-        m_value.aggr = new Aggr(List<int>::defaultInstance()); // as generated code writes it
+        m_value.aggr = new Aggr(List<int64_t>::defaultInstance()); // as generated code writes it
         m_d = kArcIndex;
         setInt32Array(v);
     }
     void chooseArcIndexByName() {
         nullify();
         m_valueKind = kSelectAggr;
-        m_value.aggr = new Aggr(List<int>::defaultInstance());
+        m_value.aggr = new Aggr(List<int64_t>::defaultInstance());
         m_d = kArcIndex;
     }
     int32_t m_d = kUnset;
@@ -258,7 +258,7 @@ TEST_F(SelectTest, ArrayStoresCopyIntoTheAggregateInTheSlot) {
     values[0] = 0;
     Aggr* aggr = nullptr;
     ASSERT_TRUE(s.getAggr(aggr));
-    EXPECT_EQ(aggr->instance<int>()->getArray()[0], 4);
+    EXPECT_EQ(aggr->instance<int64_t>()->getArray()[0], 4);
     EXPECT_FALSE(s.setDoubleArray(KvArray<double>{1.0})) << "the slot holds a list of int";
     EXPECT_EQ(aggr->getMemberCount(), 2);
 }

@@ -83,8 +83,8 @@ class LateBoundTest(ModelSchemaTest):
         self.assertIn("<KvDAI::Array<double>*,", forms[("IfcMaterialLayerWithOffsets", "OffsetValues")])
         self.assertIn("<KvDAI::Set<KvDAIObjectId>*,", forms[("IfcRelAggregates", "RelatedObjects")])
         self.assertIn("<KvDAI::Set<KvIfc4x2::IfcUnit>*,", forms[("IfcUnitAssignment", "Units")])
-        self.assertIn("<KvDAI::List<int>*,", forms[("IfcSite", "RefLatitude")])
-        self.assertIn("<KvDAI::List2d<KvDAI::List<int>>*,", forms[("IfcTriangulatedFaceSet", "CoordIndex")])
+        self.assertIn("<KvDAI::List<std::int64_t>*,", forms[("IfcSite", "RefLatitude")])
+        self.assertIn("<KvDAI::List2d<KvDAI::List<std::int64_t>>*,", forms[("IfcTriangulatedFaceSet", "CoordIndex")])
 
     def test_units_hold_one_line_bodies_and_the_exception_rows(self):
         files = L.emit(self.schema)

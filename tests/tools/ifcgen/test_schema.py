@@ -113,10 +113,10 @@ class MemberTest(unittest.TestCase):
             "Kind": ("enumeration", "KvIfc4x2::TKind", "3"),
             "Choice": ("select", "KvIfc4x2::TOuter", "5"),
             "Next": ("entity", "KvDAIObjectId", "KvDAIObjectId()"),
-            "Idx": ("aggregate", "KvDAI::List<int>", "nil"),
+            "Idx": ("aggregate", "KvDAI::List<std::int64_t>", "nil"),
             "Many": ("aggregate", "KvDAI::SetBounded<KvDAIObjectId, 1, -1>", "nil"),
             "Grid": ("aggregate", "KvDAI::List2d<KvDAI::List<double>>", "nil"),
-            "Fixed": ("aggregate", "KvDAI::ArrayBounded<int, 1, 2>", "nil"),
+            "Fixed": ("aggregate", "KvDAI::ArrayBounded<std::int64_t, 1, 2>", "nil"),
             "Choices": ("aggregate", "KvDAI::SetBounded<KvIfc4x2::TInner, 0, 5>", "nil"),
         }
         for name, (kind, member, unset) in expected.items():

@@ -484,6 +484,99 @@ TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
     unlink((dir + "/point.ifc").c_str());
 }
 
+// INTEGER members of aggregates, as EXPRESS sets INTEGER no bound: every 64-bit value read,
+// checked, copied byte for byte (exit 0), given by get and taken by put, in a LIST, a LIST OF
+// LIST, a SET and a select's LIST; a member past 64 bits is an error of its record.
+TEST_F(IfcToolFiles, IntegerListMembersKeepAll64Bits) {
+    const std::string head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                             "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                             "ENDSEC;\nDATA;\n";
+    const std::string tail = "ENDSEC;\nEND-ISO-10303-21;\n";
+    const std::string points = "#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.)),$);\n";
+    struct Case {
+        const char* name;
+        std::string record; // #2, after the point list #1
+        const char* attribute;
+        const char* members; // what get gives: the members as the file holds them
+    };
+    const Case cases[] = {
+        {"a LIST of IfcPositiveInteger past 32 bits",
+         "#2=IFCINDEXEDPOLYGONALFACE((1,2147483648,9223372036854775807));", "CoordIndex",
+         "(1,2147483648,9223372036854775807)"},
+        {"the top 32-bit value is a value, not unset",
+         "#2=IFCINDEXEDPOLYGONALFACE((2147483647,2147483647,1));", "CoordIndex",
+         "(2147483647,2147483647,1)"},
+        {"a LIST OF LIST with the 64-bit ends",
+         "#2=IFCTRIANGULATEDFACESET(#1,$,$,((1,2,-9223372036854775808),(4294967296,5,6)),$);",
+         "CoordIndex", "((1,2,-9223372036854775808),(4294967296,5,6))"},
+        {"a SET of IfcDayInMonthNumber past 32 bits",
+         "#2=IFCRECURRENCEPATTERN(.DAILY.,(1,4294967296),$,$,$,$,$,$);", "DayComponent",
+         "(1,4294967296)"},
+        {"a select's LIST (IfcCompoundPlaneAngleMeasure)",
+         "#2=IFCPROPERTYSINGLEVALUE('a',$,IFCCOMPOUNDPLANEANGLEMEASURE((-2147483649,2,3)),$);",
+         "NominalValue", "IFCCOMPOUNDPLANEANGLEMEASURE((-2147483649,2,3))"},
+        {"IfcLineIndex lists in a LIST of selects",
+         "#2=IFCINDEXEDPOLYCURVE(#1,(IFCLINEINDEX((1,8589934592)),IFCARCINDEX((1,2,3))),$);",
+         "Segments", "(IFCLINEINDEX((1,8589934592)),IFCARCINDEX((1,2,3)))"},
+    };
+    const std::string in = dir + "/wide.ifc", out = dir + "/out.ifc";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = head + points + c.record + "\n" + tail;
+        spill(in, text);
+        const Result check = run({"check", in});
+        EXPECT_EQ(check.code, 0) << check.out << check.err;
+        EXPECT_NE(check.out.find("errors 0\nwarnings 0"), std::string::npos) << check.out;
+        unlink(out.c_str());
+        const Result copy = run({"copy", in, out});
+        EXPECT_EQ(copy.code, 0) << copy.err;
+        EXPECT_EQ(slurp(out), text) << "a byte-exact copy";
+        const Result get = run({"get", in, "2", c.attribute});
+        EXPECT_EQ(get.code, 0) << get.err;
+        EXPECT_NE(get.out.find(std::string("\t") + c.members + "\n"), std::string::npos) << get.out;
+    }
+    // put takes lists of 64-bit INTEGERs and writes them as given.
+    spill(in, head + points + "#2=IFCINDEXEDPOLYGONALFACE((1,2,3));\n" +
+                  "#3=IFCTRIANGULATEDFACESET(#1,$,$,((1,2,3)),$);\n" + tail);
+    struct Put {
+        const char* record;
+        const char* attribute;
+        const char* value;
+        int code;
+        const char* written; // null: nothing written
+    };
+    const Put puts[] = {
+        {"2", "CoordIndex", "(9223372036854775807, -9223372036854775808,2147483648)", 0,
+         "#2=IFCINDEXEDPOLYGONALFACE((9223372036854775807,-9223372036854775808,2147483648));"},
+        {"3", "CoordIndex", "((1,2,4294967296),(2147483647,1,2))", 0,
+         "#3=IFCTRIANGULATEDFACESET(#1,$,$,((1,2,4294967296),(2147483647,1,2)),$);"},
+        {"2", "CoordIndex", "(1,9223372036854775808,2)", 1, nullptr},
+        {"3", "CoordIndex", "((1,2,3)", 1, nullptr},
+    };
+    for (const Put& p : puts) {
+        SCOPED_TRACE(p.value);
+        unlink(out.c_str());
+        const Result r = run({"put", in, out, p.record, p.attribute, p.value});
+        EXPECT_EQ(r.code, p.code) << r.err;
+        const std::string written = slurp(out);
+        if (p.written)
+            EXPECT_NE(written.find(std::string(p.written) + "\n"), std::string::npos) << written;
+        else
+            EXPECT_EQ(written, "");
+    }
+    // Past 64 bits: an error naming the record; nothing is written.
+    spill(in, head + "#2=IFCINDEXEDPOLYGONALFACE((1,9223372036854775808,3));\n" + tail);
+    unlink(out.c_str());
+    const Result past = run({"copy", in, out});
+    EXPECT_EQ(past.code, 1);
+    EXPECT_NE(past.err.find("error #2 line 8 col 31 attr 1: integer 9223372036854775808 outside "
+                            "the 64-bit INTEGER range"),
+              std::string::npos)
+        << past.err;
+    EXPECT_EQ(slurp(out), "");
+    unlink(in.c_str());
+}
+
 // Only a regular file is read, and one that is no physical file from its first bytes on is
 // refused before the rest is read: a FIFO without a writer, a device that never ends, a folder
 // and a large sparse file whose first byte is wrong all give one error at once.

@@ -283,9 +283,9 @@ MEMBER_KINDS = {"enumeration": 349, "real": 311, "string": 290, "entity": 243, "
                 "select": 96, "boolean": 39, "integer": 27, "logical": 14, "globalid": 1}
 AGGREGATE_MEMBER_TYPES = {
     "KvDAI::List<KvDAIObjectId>": 50, "KvDAI::SetBounded<KvDAIObjectId, 1, -1>": 46,
-    "KvDAI::List<double>": 14, "KvDAI::List<KvAnsiString>": 14, "KvDAI::List<int>": 13,
+    "KvDAI::List<double>": 14, "KvDAI::List<KvAnsiString>": 14, "KvDAI::List<std::int64_t>": 13,
     "KvDAI::List<KvIfc4x2::IfcValue>": 8, "KvDAI::List2d<KvDAI::List<double>>": 7,
-    "KvDAI::List2d<KvDAI::List<int>>": 3, "KvDAI::SetBounded<int, 1, -1>": 3,
+    "KvDAI::List2d<KvDAI::List<std::int64_t>>": 3, "KvDAI::SetBounded<std::int64_t, 1, -1>": 3,
     "KvDAI::SetBounded<KvIfc4x2::IfcResourceObjectSelect, 1, -1>": 3,
     "KvDAI::SetBounded<KvDAIObjectId, 0, -1>": 2, "KvDAI::ArrayBounded<double, 1, 2>": 2,
     "KvDAI::SetBounded<KvIfc4x2::IfcDefinitionSelect, 1, -1>": 2,

@@ -38,7 +38,7 @@ _MEMBER = {
     "entity": ("KvDAIObjectId", "KvDAIObjectId()"),
 }
 # Element representation inside aggregates.
-_ELEMENT = {"entity": "KvDAIObjectId", "integer": "int", "real": "double", "number": "double",
+_ELEMENT = {"entity": "KvDAIObjectId", "integer": "std::int64_t", "real": "double", "number": "double",
             "string": "KvAnsiString", "binary": "KvAnsiString"}
 # Value kind codes a select stores in its base for each leaf kind.
 SELECT_VALUE_KINDS = {"integer": 2, "real": 6, "number": 6, "boolean": 7, "logical": 8,

@@ -57,6 +57,82 @@ KvRxValue readAttribute(ApplicationInstance& instance, const std::string& attrib
     return entity ? entity->getAttr(KvIfc::KvIfcAttribute(id)) : KvRxValue();
 }
 
+// The members of an INTEGER list "(a,b,...)" (rows "((a,b),(c))" where `rows`), each of 64
+// bits; false with a message for another text.
+bool parseIntegerList(const std::string& text, bool rows, KvRxValue& value, std::string& message) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto blanks = [&] {
+        while (p < end && *p == ' ')
+            ++p;
+    };
+    auto list = [&](KvArray<int64_t>& out) {
+        blanks();
+        if (p >= end || *p != '(')
+            return false;
+        ++p;
+        blanks();
+        if (p < end && *p == ')') {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            blanks();
+            int64_t member = 0;
+            const auto [next, ec] = std::from_chars(p + (p < end && *p == '+'), end, member);
+            if (ec != std::errc()) {
+                message = ec == std::errc::result_out_of_range ? "INTEGER outside 64 bits in "
+                                                               : "not a list of INTEGERs: ";
+                return false;
+            }
+            out.append(member);
+            p = next;
+            blanks();
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
+            }
+            if (p < end && *p == ')') {
+                ++p;
+                return true;
+            }
+            return false;
+        }
+    };
+    bool done = false;
+    if (!rows) {
+        KvArray<int64_t> members;
+        done = list(members);
+        value = KvRxValue(KvRxValueType::Desc<KvArray<int64_t>>::value(), &members);
+    } else {
+        KvArray<KvArray<int64_t>> all;
+        blanks();
+        done = p < end && *p == '(';
+        for (++p; done;) {
+            KvArray<int64_t> row;
+            if (!(done = list(row)))
+                break;
+            all.append(row);
+            blanks();
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
+            }
+            done = p < end && *p == ')';
+            ++p;
+            break;
+        }
+        value = KvRxValue(KvRxValueType::Desc<KvArray<KvArray<int64_t>>>::value(), &all);
+    }
+    blanks();
+    if (done && p == end)
+        return true;
+    if (message.empty())
+        message = "not a list of INTEGERs: ";
+    message += text;
+    return false;
+}
+
 // The value of `text` (a parameter of a simple kind) as a value of the type `like` has; false
 // with a message when the text is no parameter of that kind.
 bool parseValue(const std::string& text, const KvRxValue& like, bool binary, const Model& model,
@@ -88,6 +164,10 @@ bool parseValue(const std::string& text, const KvRxValue& like, bool binary, con
         return parseReal(text, value, message);
     if (is<int32_t>(like) || is<int64_t>(like))
         return parseInteger(text, value, message);
+    if (is<List<int64_t>*>(like) || is<Set<int64_t>*>(like))
+        return parseIntegerList(text, false, value, message);
+    if (is<List2d<List<int64_t>>*>(like))
+        return parseIntegerList(text, true, value, message);
     if (is<Boolean>(like) || is<Logical>(like))
         return parseTruth(text, is<Logical>(like), value, message);
     if (is<KvDAIObjectId>(like))

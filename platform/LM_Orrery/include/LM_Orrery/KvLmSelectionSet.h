@@ -87,6 +87,21 @@ private:
     KvLmSubGeometryId m_subGeometry;
 };
 
+/// A hash of a path by the serials of its entities and geometries (equal paths hash alike; the
+/// parts of the innermost geometry are left to the equality).
+struct KvLmSubItemPathHash {
+    size_t operator()(const KvLmSubItemPath& p) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
+        for (const KvLmEntityId& e : p.entities())
+            mix(e.serial());
+        mix(~uint64_t(0));
+        for (const KvLmGeometryDataId& g : p.geometries())
+            mix(g.serial());
+        return size_t(h);
+    }
+};
+
 /// One member of a selection set.
 struct LM_ORRERY_EXPORT KvLmSelectionItem {
     KvLmEntityId m_entity;

@@ -458,20 +458,6 @@ KvLmSelectionItem itemOfPath(const KvLmSubItemPath& path) {
 // Which object a walk record belongs to: its path, or an empty path to leave it out.
 using PathOf = std::function<KvLmSubItemPath(const PickRecord&)>;
 
-// A hash of an object path (its entities and geometries; equal paths hash alike).
-struct PathHash {
-    size_t operator()(const KvLmSubItemPath& p) const {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
-        for (const KvLmEntityId& e : p.entities())
-            mix(e.serial());
-        mix(~uint64_t(0));
-        for (const KvLmGeometryDataId& g : p.geometries())
-            mix(g.serial());
-        return size_t(h);
-    }
-};
-
 // Collects the triangles of the walked geometry into objects.
 class CollectSink : public Sink {
 public:
@@ -554,7 +540,7 @@ private:
     const std::vector<PickRecord>& m_records;
     PathOf m_pathOf;
     std::vector<Object> m_objects;
-    std::unordered_map<KvLmSubItemPath, size_t, PathHash> m_indexOf;
+    std::unordered_map<KvLmSubItemPath, size_t, KvLmSubItemPathHash> m_indexOf;
 };
 
 // Pieces with more triangles than this (both) are met by the walk of both trees in step.
@@ -1272,8 +1258,9 @@ CollisionRun runIn(const KvLmGsViewId& viewId, bool usable, Body body) {
 }
 
 // Where each path of `list` stands in it.
-std::unordered_map<KvLmSubItemPath, uint32_t, PathHash> placesOf(const std::vector<Object>& list) {
-    std::unordered_map<KvLmSubItemPath, uint32_t, PathHash> out;
+std::unordered_map<KvLmSubItemPath, uint32_t, KvLmSubItemPathHash>
+placesOf(const std::vector<Object>& list) {
+    std::unordered_map<KvLmSubItemPath, uint32_t, KvLmSubItemPathHash> out;
     out.reserve(list.size());
     for (uint32_t i = 0; i < list.size(); ++i)
         out.try_emplace(list[i].path, i);

@@ -46,6 +46,8 @@ bool aggrEqual(const T& a, const T& b) {
 }
 
 SDAI_EXPORT KvRxValue aggrMemberValue(int v);
+/// An INTEGER member (64 bits, every value a value): an int64_t.
+SDAI_EXPORT KvRxValue aggrMemberValue(int64_t v);
 SDAI_EXPORT KvRxValue aggrMemberValue(double v);
 SDAI_EXPORT KvRxValue aggrMemberValue(const KvAnsiString& v);
 SDAI_EXPORT KvRxValue aggrMemberValue(const KvDAIObjectId& v);
@@ -81,6 +83,10 @@ const char* daiTypeName() {
 template <>
 inline const char* daiTypeName<int>() {
     return "int";
+}
+template <>
+inline const char* daiTypeName<int64_t>() {
+    return "int64_t";
 }
 template <>
 inline const char* daiTypeName<double>() {

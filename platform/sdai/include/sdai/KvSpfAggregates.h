@@ -149,10 +149,11 @@ struct Scratch {
 
 // Member types with a fast path on the read helper.
 template <class T>
-inline constexpr bool kPlainMembers =
-    std::is_same_v<T, int> || std::is_same_v<T, double> || std::is_same_v<T, KvDAIObjectId>;
+inline constexpr bool kPlainMembers = std::is_same_v<T, int> || std::is_same_v<T, int64_t> ||
+                                      std::is_same_v<T, double> || std::is_same_v<T, KvDAIObjectId>;
 template <class T>
-inline constexpr bool kPlainRows = std::is_same_v<T, int> || std::is_same_v<T, double>;
+inline constexpr bool kPlainRows =
+    std::is_same_v<T, int> || std::is_same_v<T, int64_t> || std::is_same_v<T, double>;
 
 // The values in an array of their own. While a file is read the buffer is one bulk block of
 // any size up to the platform's parts limit (rather than small blocks or the C heap).
@@ -259,6 +260,10 @@ KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
 inline const char* withoutForm(int value) {
     return value == 2147483647 ? "an unset INTEGER" : nullptr;
 }
+// Every 64-bit INTEGER is a value: none stands for unset.
+inline const char* withoutForm(int64_t) {
+    return nullptr;
+}
 inline const char* withoutForm(double value) {
     return std::isfinite(value) ? nullptr : "a REAL without a value";
 }
@@ -316,6 +321,8 @@ template <class T>
 bool unsetMember(const T& value) {
     if constexpr (std::is_same_v<T, double>)
         return std::isnan(value);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return false;
     else
         return aggrEqual(value, aggrUnset<T>());
 }

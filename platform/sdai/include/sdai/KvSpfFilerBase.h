@@ -30,12 +30,14 @@ public:
     /// and the answer is false: the caller reads member by member, which reports what it finds.
     /// The base always answers false.
     virtual bool readPlainMembers(const int*& members, int32_t& count);
+    virtual bool readPlainMembers(const int64_t*& members, int32_t& count);
     virtual bool readPlainMembers(const double*& members, int32_t& count);
     virtual bool readPlainMembers(const KvDAIObjectId*& members, int32_t& count);
     /// The same for a LIST OF LIST with at least one row, just after its outer "(": rows
     /// "(...)" of plain members up to the outer ")". The members of all rows follow each other
     /// in `members`; `rowCounts` holds the member count of each of the `rows` rows.
     virtual bool readPlainRows(const int*& members, const int32_t*& rowCounts, int32_t& rows);
+    virtual bool readPlainRows(const int64_t*& members, const int32_t*& rowCounts, int32_t& rows);
     virtual bool readPlainRows(const double*& members, const int32_t*& rowCounts, int32_t& rows);
 };
 
@@ -117,6 +119,8 @@ public:
     virtual bool skipUntil(char c);
     /// One aggregate member, passing its "," when notFirst; 0 when one was read.
     virtual KvResult rdPrimitive(int& value, bool notFirst);
+    /// An INTEGER member of any 64-bit value (the base reads it through the 32-bit form).
+    virtual KvResult rdPrimitive(int64_t& value, bool notFirst);
     virtual KvResult rdPrimitive(double& value, bool notFirst);
     virtual KvResult rdPrimitive(KvDAIObjectId& value, bool notFirst);
     virtual KvResult rdPrimitive(KvAnsiString& value, bool notFirst);
@@ -127,10 +131,12 @@ public:
     /// left out. The base writes them through wrChar and wrPrimitive; a writer may do the same
     /// in one call.
     virtual void wrPlainList(const int* values, int32_t count);
+    virtual void wrPlainList(const int64_t* values, int32_t count);
     virtual void wrPlainList(const double* values, int32_t count);
     virtual void wrPlainList(const KvDAIObjectId* values, int32_t count);
     /// One aggregate member, no separator.
     virtual void wrPrimitive(const int& value);
+    virtual void wrPrimitive(const int64_t& value);
     virtual void wrPrimitive(const double& value);
     virtual void wrPrimitive(const KvDAIObjectId& value);
     virtual void wrPrimitive(const KvAnsiString& value);

@@ -148,9 +148,11 @@ public:
     KvSpfReadHelper* readHelper() override;
     bool skipUntilRet(char c) override;
     bool readPlainMembers(const int*& members, int32_t& count) override;
+    bool readPlainMembers(const int64_t*& members, int32_t& count) override;
     bool readPlainMembers(const double*& members, int32_t& count) override;
     bool readPlainMembers(const KvDAIObjectId*& members, int32_t& count) override;
     bool readPlainRows(const int*& members, const int32_t*& rowCounts, int32_t& rows) override;
+    bool readPlainRows(const int64_t*& members, const int32_t*& rowCounts, int32_t& rows) override;
     bool readPlainRows(const double*& members, const int32_t*& rowCounts, int32_t& rows) override;
 
     KvResult rdReference(KvDAIObjectId& id, bool notFirst) override;
@@ -167,6 +169,7 @@ public:
     KvResult rdDerive(bool notFirst) override;
     bool skipUntil(char c) override;
     KvResult rdPrimitive(int& value, bool notFirst) override;
+    KvResult rdPrimitive(int64_t& value, bool notFirst) override;
     KvResult rdPrimitive(double& value, bool notFirst) override;
     KvResult rdPrimitive(KvDAIObjectId& value, bool notFirst) override;
     KvResult rdPrimitive(KvAnsiString& value, bool notFirst) override;
@@ -242,6 +245,7 @@ private:
     std::vector<KvSpfPlainList> m_plainLists;
     // What the fast paths give out, kept until their next call.
     std::vector<int> m_plainInts;
+    std::vector<int64_t> m_plainWideInts;
     std::vector<double> m_plainReals;
     std::vector<KvDAIObjectId> m_plainIds;
     std::vector<int32_t> m_plainRows;
@@ -277,9 +281,11 @@ public:
     void wrDerive(bool notFirst) override;
     void wrChar(char c) override;
     void wrPlainList(const int* values, int32_t count) override;
+    void wrPlainList(const int64_t* values, int32_t count) override;
     void wrPlainList(const double* values, int32_t count) override;
     void wrPlainList(const KvDAIObjectId* values, int32_t count) override;
     void wrPrimitive(const int& value) override;
+    void wrPrimitive(const int64_t& value) override;
     void wrPrimitive(const double& value) override;
     void wrPrimitive(const KvDAIObjectId& value) override;
     void wrPrimitive(const KvAnsiString& value) override;

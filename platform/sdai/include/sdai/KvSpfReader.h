@@ -71,6 +71,11 @@ public:
     static int64_t countTokens(std::string_view file);
 
 private:
+    // `dropPages`: the bytes are a read-only mapping of a file, whose pages the read gives back
+    // once it is done with them.
+    bool readBytes(std::string_view file, bool dropPages, Model& model,
+                   KvSpfReadResult& result) const;
+
     InstanceFactory* m_factory;
     Options m_options;
 };

@@ -89,10 +89,12 @@ public:
     bool setLogical(const Logical& value);
     bool setString(const KvAnsiString& value);
     bool setEnum(unsigned long value);
-    /// Copy the array into the aggregate in the slot (a List<int>, List<double> or
+    /// Copy the array into the aggregate in the slot (a List<int64_t>, List<double> or
     /// Set<KvDAIObjectId> is made when the slot holds none); false when the aggregate in the
     /// slot has another member type. An ARRAY in the slot refuses a longer array with 1000.
+    /// INTEGER members are 64 bits: setInt32Array widens them.
     bool setInt32Array(const KvArray<int>& values);
+    bool setInt64Array(const KvArray<int64_t>& values);
     bool setDoubleArray(const KvArray<double>& values);
     bool setHandleArray(const KvArray<KvDAIObjectId>& values);
     /// Records the id (kind 13) and takes the discriminator from setHandleD. When setHandleD

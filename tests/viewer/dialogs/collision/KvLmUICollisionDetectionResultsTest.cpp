@@ -10,6 +10,7 @@
 
 #include <ViewerShellBase/KvViewerSettings.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
@@ -135,6 +137,48 @@ TEST_F(CollisionPanelTest, AShortHostScrollsThePanelInsteadOfGrowing) {
     EXPECT_GT(scroll->widget()->minimumSizeHint().height(), panel.minimumSizeHint().height());
     EXPECT_EQ(panel.sizePolicy().verticalPolicy(), QSizePolicy::Expanding)
         << "any host gives it its full height";
+}
+
+TEST_F(CollisionPanelTest, TheResultsShowSixRowsAndEveryColumnInThePanelsWidth) {
+    KvLmUICollisionDetectionResults& panel = makePanel();
+    KvLmModelPtr pipes = m_pipes.openObject(1);
+    const KvLmEntityId a = box(pipes, u"a_rather_long_group_name_for_box_number_0", 40, 0, 0);
+    const KvLmEntityId b = box(pipes, u"a_rather_long_group_name_for_box_number_1", 40.5, 0, 0);
+    panel.options().distance->setChecked(true);
+    panel.showResults(
+        pairsOf(std::vector<std::tuple<KvLmEntityId, KvLmEntityId, double>>(20, {a, b, 0.125})), 3);
+    QTableWidget* t = panel.resultsTable();
+    ASSERT_EQ(t->rowCount(), 20);
+    QHeaderView* h = t->horizontalHeader();
+    const QFontMetrics fm(t->font());
+    // The dock's first-start width, then a narrow one; the window short.
+    for (const int panelWidth : {420, 260}) {
+        panel.resize(panelWidth, 420);
+        panel.show();
+        QApplication::processEvents();
+        const int width = t->viewport()->width();
+        ASSERT_GT(width, 100) << panelWidth;
+        EXPECT_EQ(t->horizontalScrollBar()->maximum(), 0)
+            << panelWidth << ": no column needs scrolling to";
+        int objects = 0;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_GE(h->sectionViewportPosition(c), 0) << panelWidth << " " << c;
+            EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), width)
+                << panelWidth << " " << c;
+            if (c == 1 || c == 2)
+                objects += h->sectionSize(c);
+        }
+        EXPECT_GE(objects, width * 2 / 5 - 1) << panelWidth << ": the objects keep two fifths";
+        if (panelWidth == 420) {
+            EXPECT_GE(h->sectionSize(0), fm.horizontalAdvance(QStringLiteral("Collision 20")));
+            EXPECT_GE(h->sectionSize(3), fm.horizontalAdvance(QStringLiteral("Distance")));
+        }
+        EXPECT_GE(t->viewport()->height(), 6 * t->rowHeight(0)) << panelWidth << ": six rows";
+    }
+    EXPECT_EQ(t->item(0, 1)->toolTip(),
+              QStringLiteral("a_rather_long_group_name_for_box_number_0\nwith\n"
+                             "a_rather_long_group_name_for_box_number_1"))
+        << "the whole names are a hover away";
 }
 
 TEST_F(CollisionPanelTest, SideRunsNameSideAFirstInEveryCase) {

@@ -153,9 +153,10 @@ def functions(a):
     if kind == "select":
         return f"&readPointer<{t}*, {t}>", f"&writeSelect<{t}>"
     p = _pointer_form(a)
+    # INTEGER members are 64 bits.
+    element = "std::int64_t" if A.element(a)[0] == "int" else A.element(a)[1]
     if kind == "nested":
-        return f"&readPointer<{p}, {t}>", f"&writeNested<{A.element(a)[1]}>"
-    element = A.element(a)[1]
+        return f"&readPointer<{p}, {t}>", f"&writeNested<{element}>"
     if A.element(a)[0] == "select":
         element = "KvIfc4x2::" + element
     return f"&readPointer<{p}, {t}>", f"&writeAggregate<{t}, {p}, {element}>"

@@ -31,7 +31,7 @@ _KIND = {"string": "kString", "binary": "kBinary", "real": "kReal", "number": "k
          "integer": "kInteger", "boolean": "kBoolean", "logical": "kLogical", "globalid": "kGlobalId",
          "entity": "kReference", "enumeration": "kEnumeration", "select": "kSelect",
          "aggregate": "kAggregate"}
-_ELEMENT = {"integer": "int", "real": "double", "number": "double", "string": "KvAnsiString",
+_ELEMENT = {"integer": "std::int64_t", "real": "double", "number": "double", "string": "KvAnsiString",
             "entity": "KvDAIObjectId"}
 
 

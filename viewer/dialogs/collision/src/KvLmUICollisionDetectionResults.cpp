@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,8 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -86,6 +89,26 @@ QGroupBox* group(const QString& title, QWidget* parent) {
     new QVBoxLayout(box);
     return box;
 }
+
+// Calls `fit` whenever the watched widget's size changes.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QWidget* watched, std::function<void()> fit)
+        : QObject(watched)
+        , m_fit(std::move(fit)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            m_fit();
+        return false;
+    }
+
+private:
+    std::function<void()> m_fit;
+};
 
 } // namespace
 
@@ -364,9 +387,18 @@ void KvLmUICollisionDetectionResults::buildResultsGroup() {
     m_resultsTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_resultsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_resultsTable->setFocusPolicy(Qt::NoFocus);
-    m_resultsTable->horizontalHeader()->setHighlightSections(false);
-    m_resultsTable->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView* header = m_resultsTable->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    m_resultsTable->setTextElideMode(Qt::ElideMiddle);
+    m_resultsTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_resultsTable->verticalHeader()->hide();
+    new ResizeWatch(m_resultsTable->viewport(), [this] { fitResultColumns(); });
+    // At least six rows are in sight; the panel's scroll area holds what a short window cannot.
+    m_resultsTable->setMinimumHeight(header->sizeHint().height() +
+                                     6 * m_resultsTable->verticalHeader()->defaultSectionSize() +
+                                     m_resultsTable->horizontalScrollBar()->sizeHint().height() +
+                                     2 * m_resultsTable->frameWidth());
     m_resultsTable->setObjectName(QStringLiteral("CollisionResultsTableWidget"));
     m_resultsTable->setSortingEnabled(true);
     connect(m_resultsTable, &QTableWidget::itemDoubleClicked, this,
@@ -394,6 +426,42 @@ void KvLmUICollisionDetectionResults::buildResultsGroup() {
     resultsLayout->addWidget(m_resultsTable);
     resultsLayout->addLayout(sliders);
     m_resultsGroup->hide();
+}
+
+// The results table's four columns (name, object 1, object 2, distance) fill its width: the
+// name and the distance as wide as their texts (measured on the first 256 rows), the two objects
+// the rest in equal shares, elided. Where the width is short the objects keep two fifths of it.
+void KvLmUICollisionDetectionResults::fitResultColumns() {
+    if (!m_resultsTable)
+        return;
+    QHeaderView* h = m_resultsTable->horizontalHeader();
+    const int width = m_resultsTable->viewport()->width();
+    const int least = h->minimumSectionSize();
+    const QFontMetrics fm(m_resultsTable->font());
+    const int padding = 2 * m_resultsTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    auto natural = [&](int c) {
+        int text = 0;
+        for (int r = 0, rows = std::min(m_resultsTable->rowCount(), 256); r < rows; ++r)
+            if (const QTableWidgetItem* item = m_resultsTable->item(r, c))
+                text = std::max(text, fm.horizontalAdvance(item->text()));
+        const QTableWidgetItem* title = m_resultsTable->horizontalHeaderItem(c);
+        if (title)
+            text = std::max(text, QFontMetrics(h->font()).horizontalAdvance(title->text()));
+        return std::max(text + padding, least);
+    };
+    int name = natural(0), distance = natural(3);
+    const int fixed = name + distance;
+    const int objectsLeast = width * 2 / 5;
+    if (width - fixed < objectsLeast) {
+        const int budget = std::max(width - objectsLeast, 2 * least);
+        name = std::max(least, int(int64_t(name) * budget / fixed));
+        distance = std::max(least, budget - name);
+    }
+    const int objects = std::max(width - name - distance, 2 * least);
+    h->resizeSection(0, name);
+    h->resizeSection(1, objects / 2);
+    h->resizeSection(2, objects - objects / 2);
+    h->resizeSection(3, distance);
 }
 
 void KvLmUICollisionDetectionResults::collisionLevelChanged(int) {

@@ -197,6 +197,7 @@ void KvLmUICollisionDetectionResults::endResults(uint64_t elapsedMs) {
     m_resultsTable->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_resultsTable->setSortingEnabled(true);
     m_resultsTable->show();
+    fitResultColumns();
     m_resultsGroup->setTitle(resultsTitle(elapsedMs));
     m_resultsGroup->show();
 }

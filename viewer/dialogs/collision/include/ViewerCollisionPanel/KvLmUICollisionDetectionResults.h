@@ -150,6 +150,7 @@ private:
     QGroupBox* buildAllWithAllGroup(const std::vector<KvLmModelId>& models);
     QGroupBox* buildSelectionGroup();
     void buildResultsGroup();
+    void fitResultColumns();
     struct SavedCamera {
         KvGePoint3d position{0, 0, 1};
         KvGePoint3d target{0, 0, 0};
