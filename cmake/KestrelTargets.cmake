@@ -34,6 +34,15 @@ function(kestrel_target_defaults target)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
   endif()
+  # Product code compiles in batches of its sources (KESTREL_UNITY): one parse of the headers
+  # they share per batch. Generated units and test binaries choose their own.
+  file(RELATIVE_PATH where "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(KESTREL_UNITY AND NOT where MATCHES "^(tests|bench)(/|$)")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A batch includes its units as headers: a class of one unit holding a type of its own
+    # file-local namespace is sound there, though GCC warns of it in a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   # Sanitizer builds compile at -Og: about two thirds of the compile time of -O1 under the
   # sanitizers (whose checks make the optimiser's work), with every check kept, and the suite
   # runs as fast.

@@ -6,6 +6,7 @@
 // first are handled, the dialog is shown (its shown rows get their editors: the show counter),
 // and it is closed.
 #include "../BenchProcessMemory.h"
+#include "../BenchSmoke.h"
 #include "../BigSnapGeometry.h"
 #include "ViewerBench.h"
 #include "ViewerBenchPanel.h"
@@ -88,7 +89,8 @@ KvLmGeometryDataId grid(KvLmEntity& e, const KvLmLayerId& layer, const KvLmMater
     return id;
 }
 
-// 251 by 201 vertices: 100,000 faces; the small shell of 8 faces warms fonts and styles.
+// 251 by 201 vertices: 100,000 faces (31 by 26 in the smoke run: 1,500 faces, 806 vertices,
+// still past the count question); the small shell of 8 faces warms fonts and styles.
 Scene& scene() {
     static Scene s = [] {
         Scene s;
@@ -97,7 +99,7 @@ Scene& scene() {
         KvLmEntityPtr e = m->appendEntity(u"Shell").openObject(1);
         const KvLmLayerId layer = db->createLayer(u"Layer A");
         const KvLmMaterialId material = db->createMaterial(u"Steel");
-        s.shell = grid(*e, layer, material, 251, 201);
+        s.shell = grid(*e, layer, material, int(benchSize(251, 31)), int(benchSize(201, 26)));
         s.small = grid(*e, layer, material, 3, 3);
         return s;
     }();

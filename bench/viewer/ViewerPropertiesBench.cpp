@@ -79,15 +79,16 @@ BENCHMARK(BM_ViewPage)->Unit(benchmark::kMillisecond);
 
 // The pages of every device and view of a database of `devices` devices, shown (0) or built as
 // rows read as text as kvpages prints a file's (1): the time a page takes should not grow with
-// the devices around it (doubled here).
+// the devices around it (doubled here). The smoke run takes a fiftieth of the devices.
 void BM_EveryDeviceAndViewPage(benchmark::State& state) {
+    const int64_t count = benchSize(state.range(0), state.range(0) / 50);
     KvLmDatabaseId id;
     KvLmDatabasePtr db = benchNewDatabase(id);
     KvLmModelId model;
     benchAddNumberedModel(db, model, 10);
     std::vector<KvLmGsDeviceId> devices;
     std::vector<KvLmGsViewId> views;
-    for (int i = 0; i < state.range(0); ++i) {
+    for (int i = 0; i < int(count); ++i) {
         KvLmGsDeviceId device;
         views.push_back(benchAddDeviceView(db, model, device,
                                            KvString::format(u"Device%d", i).c_str(), u"View"));
@@ -102,7 +103,7 @@ void BM_EveryDeviceAndViewPage(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(p->propertyTree());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * state.range(0));
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * count);
     p.reset();
     db = nullptr;
     kvLmGetFactory().removeDatabase(id);

@@ -15,7 +15,7 @@ namespace PointCloud2Orrery {
 
 namespace {
 
-bool isSpace(char c) {
+bool isLineSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -123,7 +123,7 @@ KvRefusal KvPointLineParser::coordinate(const char* begin, const char* end, doub
 }
 
 float KvPointLineParser::intensity(const char* p, const char* end, uint8_t& notes) {
-    while (p < end && isSpace(*p))
+    while (p < end && isLineSpace(*p))
         ++p;
     if (p == end)
         return 0.0f;
@@ -132,12 +132,12 @@ float KvPointLineParser::intensity(const char* p, const char* end, uint8_t& note
     // Only white space may follow the number it starts with, else the value was not kept as
     // written.
     auto restIsSpace = [end](const char* q) {
-        while (q < end && isSpace(*q))
+        while (q < end && isLineSpace(*q))
             ++q;
         return q == end;
     };
     double value = 0.0;
-    if (const char* q = kvPlainDecimal(p, end, false, value); q && (q == end || isSpace(*q))) {
+    if (const char* q = kvPlainDecimal(p, end, false, value); q && (q == end || isLineSpace(*q))) {
         if (!restIsSpace(q) || !std::isfinite(float(value)))
             notes |= kIntensityNotNumber;
         return float(value);
@@ -153,9 +153,9 @@ float KvPointLineParser::intensity(const char* p, const char* end, uint8_t& note
 }
 
 uint32_t KvPointLineParser::colorByte(const char* p, const char* end, uint8_t& notes) {
-    while (p < end && isSpace(*p))
+    while (p < end && isLineSpace(*p))
         ++p;
-    while (end > p && isSpace(end[-1]))
+    while (end > p && isLineSpace(end[-1]))
         --end;
     // The usual field: up to three digits.
     if (end > p && end - p <= 3) {

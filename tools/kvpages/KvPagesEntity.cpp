@@ -32,7 +32,7 @@ bool number(const std::string& text, T& value) {
     return r.ec == std::errc() && r.ptr == end;
 }
 
-std::string utf8(const QString& s) {
+std::string utf8Of(const QString& s) {
     return s.toUtf8().toStdString();
 }
 
@@ -144,7 +144,7 @@ int print(KvLmUIOrreryObjectProperties& panel, const KvLmDatabaseId& db, const s
         const int n = std::max(1, options.geometry);
         const KvLmGeometryDataId geometry = nthGeometry(entity, n);
         if (geometry.isNull()) {
-            std::fprintf(err, "kvpages: entity %s has no geometry item %d\n", utf8(name).c_str(),
+            std::fprintf(err, "kvpages: entity %s has no geometry item %d\n", utf8Of(name).c_str(),
                          n);
             return 1;
         }
@@ -160,9 +160,9 @@ int print(KvLmUIOrreryObjectProperties& panel, const KvLmDatabaseId& db, const s
     for (int k = 0; k < options.repeat; ++k) {
         if (k > 0)
             panel.rebuildProperties();
-        std::fprintf(out, "page\t%s\t%s\n", kind.c_str(), utf8(name).c_str());
+        std::fprintf(out, "page\t%s\t%s\n", kind.c_str(), utf8Of(name).c_str());
         for (const QString& row : KvLmUIPageText::pageRows(&panel))
-            std::fprintf(out, "%s\n", utf8(row).c_str());
+            std::fprintf(out, "%s\n", utf8Of(row).c_str());
     }
     return 0;
 }

@@ -59,7 +59,7 @@ namespace {
 
 using Panel = KvLmUIOrreryObjectProperties;
 
-std::string utf8(const QString& s) {
+std::string utf8Text(const QString& s) {
     return s.toUtf8().toStdString();
 }
 
@@ -82,7 +82,7 @@ void printRows(const Panel& panel, QTreeWidget& tree, std::FILE* out) {
             QString(depth * 2, QLatin1Char(' ')) + KvLmUIPageText::rowText(&panel, &tree, item);
         if (const QWidget* w = KvLmUIPropertyRows::rowWidget(&tree, item); w && !w->isEnabled())
             line += QStringLiteral("\tdisabled");
-        std::fprintf(out, "%s\n", utf8(line).c_str());
+        std::fprintf(out, "%s\n", utf8Text(line).c_str());
         for (int i = 0; i < item->childCount(); ++i)
             walk(item->child(i), depth + 1);
     };
@@ -129,7 +129,7 @@ void printDump(const KvLmDatabaseId& dbId, const std::vector<uint64_t>& before, 
                     else if (p.current().getType() == KvLmGeometryType::kShell)
                         faces += p.current().openAsShell()->numFaces();
                 std::fprintf(out, "dump\t%s\t%lld\t%lld\n",
-                             utf8(toQString(part->getName())).c_str(), lines, faces);
+                             utf8Text(toQString(part->getName())).c_str(), lines, faces);
             }
         }
     }
@@ -149,7 +149,7 @@ public:
     QMessageBox::StandardButton showMessage(const Message& message) override {
         QString text = message.text;
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        std::fprintf(m_out, "message\t%s\n", utf8(text).c_str());
+        std::fprintf(m_out, "message\t%s\n", utf8Text(text).c_str());
         return QMessageBox::Ok;
     }
 
@@ -165,7 +165,7 @@ public:
             if (auto* edit = widgetOf<QLineEdit>(*tree, "Crease angle:"))
                 edit->setText(QString::fromStdString(m_options.creaseText));
         }
-        std::fprintf(m_out, "page\tshelltoolkit\t%s\n", utf8(m_name).c_str());
+        std::fprintf(m_out, "page\tshelltoolkit\t%s\n", utf8Text(m_name).c_str());
         printRows(m_panel, *tree, m_out);
         auto press = [&](const char* caption) {
             std::fprintf(m_out, "press\t%s\n", caption);
@@ -209,7 +209,7 @@ int run(Panel& panel, const KvLmDatabaseId& db, const KvPagesEntity::Options& se
         const KvLmGeometryDataId geometry = KvPagesEntity::nthGeometry(entity, selection.geometry);
         if (geometry.getType() != KvLmGeometryType::kShell) {
             std::fprintf(err, "kvpages: entity %s has no shell as geometry item %d\n",
-                         utf8(name).c_str(), selection.geometry);
+                         utf8Text(name).c_str(), selection.geometry);
             return 1;
         }
         name += QStringLiteral(":%1").arg(selection.geometry);

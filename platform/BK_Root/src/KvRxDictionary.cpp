@@ -12,7 +12,7 @@ KV_RX_DEFINE_MEMBERS(KvRxDictionaryIterator, KvRxObject, u"KvRxDictionaryIterato
 KV_RX_DEFINE_MEMBERS(KvRxDictionary, KvRxObject, u"KvRxDictionary")
 
 namespace {
-constexpr uint32_t kNoId = 0xFFFFFFFFu;
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
 
 class Dictionary : public KvRxDictionary {
 public:
@@ -25,7 +25,7 @@ public:
     void reserve(uint32_t count) override { m_entries.reserve(count); }
     KvRxObjectPtr getAt(const KvString& key) const override {
         const uint32_t id = idAt(key);
-        return id == kNoId ? KvRxObjectPtr() : m_entries[id].value;
+        return id == kNoEntry ? KvRxObjectPtr() : m_entries[id].value;
     }
     KvRxObjectPtr getAt(uint32_t id) const override {
         return has(id) ? m_entries[id].value : KvRxObjectPtr();
@@ -33,7 +33,7 @@ public:
     KvRxObjectPtr putAt(const KvString& key, KvRxObject* pValue, uint32_t* pId) override {
         uint32_t id = idAt(key);
         KvRxObjectPtr previous;
-        if (id == kNoId) {
+        if (id == kNoEntry) {
             id = uint32_t(m_entries.size());
             m_entries.push_back(Entry{key, KvRxObjectPtr(pValue), true});
             m_index.emplace(key, id);
@@ -75,7 +75,7 @@ public:
     bool has(uint32_t id) const override { return id < m_entries.size() && m_entries[id].used; }
     uint32_t idAt(const KvString& key) const override {
         auto it = m_index.find(key);
-        return it == m_index.end() ? kNoId : it->second;
+        return it == m_index.end() ? kNoEntry : it->second;
     }
     KvString keyAt(uint32_t id) const override { return has(id) ? m_entries[id].key : KvString(); }
     uint32_t numEntries() const override { return uint32_t(m_entries.size() - m_removed); }

@@ -69,13 +69,13 @@ int64_t KvRxDefaultSystemServices::fileLength(const KvString& path) {
 }
 
 namespace {
-struct Installed {
+struct InstalledServices {
     std::mutex lock;
     KvRxObjectPtr holder;
     KvRxSystemServices* services = nullptr;
 };
-Installed& installed() {
-    static Installed* s_installed = new Installed;
+InstalledServices& installedServices() {
+    static InstalledServices* s_installed = new InstalledServices;
     return *s_installed;
 }
 KvRxDefaultSystemServices& defaults() {
@@ -85,13 +85,13 @@ KvRxDefaultSystemServices& defaults() {
 } // namespace
 
 KvRxSystemServices* kvrxSystemServices() {
-    Installed& inst = installed();
+    InstalledServices& inst = installedServices();
     std::lock_guard guard(inst.lock);
     return inst.services ? inst.services : &defaults();
 }
 
 void kvrxSetSystemServices(KvRxSystemServices* pServices) {
-    Installed& inst = installed();
+    InstalledServices& inst = installedServices();
     KvRxObjectPtr previous;
     {
         std::lock_guard guard(inst.lock);

@@ -171,21 +171,21 @@ bool kvLmImportCancelled() {
 }
 
 namespace {
-thread_local LmCancel::WarningScope* t_warnings = nullptr;
+thread_local LmCancel::WarningScope* t_importWarnings = nullptr;
 } // namespace
 
 LmCancel::WarningScope::WarningScope(const KvLmBaseImportParams& params)
     : m_callback(params.getFeedbackForWarningCallback())
-    , m_previous(t_warnings) {
-    t_warnings = this;
+    , m_previous(t_importWarnings) {
+    t_importWarnings = this;
 }
 
 LmCancel::WarningScope::~WarningScope() {
-    t_warnings = m_previous;
+    t_importWarnings = m_previous;
 }
 
 bool kvLmImportWarning(const KvString& text) {
-    LmCancel::WarningScope* scope = t_warnings;
+    LmCancel::WarningScope* scope = t_importWarnings;
     if (!scope)
         return false;
     ++scope->m_count;

@@ -38,9 +38,9 @@ constexpr uint64_t kFacetsPerCheck = 1u << 14;
 // The triangles of one chunk of a parallel binary read (400 kB), the bytes of one of an ASCII
 // read.
 constexpr size_t kChunkTriangles = size_t(1) << 13;
-constexpr size_t kChunkBytes = size_t(1) << 20;
+constexpr size_t kStlChunkBytes = size_t(1) << 20;
 // What is read first to tell binary from text, and a binary file of zeros from a mesh.
-constexpr size_t kFirstBlock = size_t(64) << 10;
+constexpr size_t kStlFirstBlock = size_t(64) << 10;
 
 Result fail(int32_t code, const KvString& message) {
     Result r;
@@ -486,7 +486,7 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
                      unsigned threads, Result& out) {
     const uint64_t size = file.size();
     const std::vector<uint64_t> start =
-        chunkStarts(size, kChunkBytes, threads,
+        chunkStarts(size, kStlChunkBytes, threads,
                     [&](uint64_t from, uint64_t to) { return facetIn(file, from, to); });
     const size_t chunks = start.size() - 1;
 
@@ -810,7 +810,7 @@ Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportP
     const uint64_t size = file.size();
     if (size == 0)
         return fail(KvLmResult::kTruncated, u"STL: the file is empty");
-    std::vector<uint8_t> first(size_t(std::min<uint64_t>(size, kFirstBlock)));
+    std::vector<uint8_t> first(size_t(std::min<uint64_t>(size, kStlFirstBlock)));
     if (!file.read(0, first.data(), first.size()))
         return fail(KvLmResult::kTruncated, u"STL: the file could not be read");
     // A binary file may start with "solid" too: its size decides, and where it disagrees with
@@ -825,7 +825,7 @@ Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportP
     }
     if (!startsWithSolid(file) || std::memchr(first.data(), 0, first.size()))
         return readMiscounted(file, first, name, params);
-    if (!serialImportReaders() && size >= 4 * kChunkBytes) {
+    if (!serialImportReaders() && size >= 4 * kStlChunkBytes) {
         Result out;
         if (readAsciiChunks(file, name, params, importThreads(), out))
             return out;

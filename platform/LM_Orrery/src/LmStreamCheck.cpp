@@ -33,7 +33,7 @@ Fault fault(int32_t code, const KvString& what) {
     return Fault{code, what};
 }
 
-bool finite(const double* v, size_t n) {
+bool finiteValues(const double* v, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (!std::isfinite(v[i]))
             return false;
@@ -61,13 +61,13 @@ bool finiteValue(const Value& v) {
     if (auto d = std::get_if<double>(&v))
         return std::isfinite(*d);
     if (auto p = std::get_if<K::Vec3>(&v))
-        return finite(p->v, 3);
+        return finiteValues(p->v, 3);
     if (auto m = std::get_if<K::Matrix>(&v))
-        return finite(m->m, 16);
+        return finiteValues(m->m, 16);
     if (auto d = std::get_if<std::vector<double>>(&v))
-        return finite(d->data(), d->size());
+        return finiteValues(d->data(), d->size());
     if (auto f = std::get_if<K::Float3>(&v)) {
-        if (!finite(f->base, 3))
+        if (!finiteValues(f->base, 3))
             return false;
         if (!finiteFloats(f->xyz.data(), f->xyz.size()))
             return false;
@@ -76,12 +76,12 @@ bool finiteValue(const Value& v) {
 }
 
 // A per-item list: its key, the scalars of one item and their stored type.
-enum class Item : uint8_t { kFace, kEdge, kVertex, kPoint };
+enum class CheckItem : uint8_t { kFace, kEdge, kVertex, kPoint };
 struct ItemList {
     uint16_t key;
     size_t width;
     K::ValueType type;
-    Item item;
+    CheckItem item;
 };
 
 // The number of scalars of a list of one of the vector types, or -1 for another type.
@@ -127,27 +127,27 @@ Fault checkItems(const Node& n, const ItemList& list, uint64_t items) {
 Fault checkFacetedItems(const Node& n, uint64_t faces, uint64_t edges, uint64_t vertices) {
     using T = K::ValueType;
     static const ItemList kLists[] = {
-        {K::kFaceColors, 1, T::kInts, Item::kFace},
-        {K::kFaceLayers, 1, T::kInt64s, Item::kFace},
-        {K::kFaceMaterials, 1, T::kInt64s, Item::kFace},
-        {K::kFaceTransparencies, 1, T::kInt64s, Item::kFace},
-        {K::kFaceVisibilities, 1, T::kInt64s, Item::kFace},
-        {K::kFaceNormals, 3, T::kDoubles, Item::kFace},
-        {K::kFaceMappers, 19, T::kDoubles, Item::kFace},
-        {K::kFaceFillOrigins, 3, T::kDoubles, Item::kFace},
-        {K::kFaceFillDirections, 3, T::kDoubles, Item::kFace},
-        {K::kEdgeColors, 1, T::kInts, Item::kEdge},
-        {K::kEdgeLayers, 1, T::kInt64s, Item::kEdge},
-        {K::kEdgeLinetypes, 1, T::kInt64s, Item::kEdge},
-        {K::kEdgeVisibilities, 1, T::kInt64s, Item::kEdge},
-        {K::kVertexColors, 1, T::kInts, Item::kVertex},
-        {K::kVertexMappingCoords, 3, T::kDoubles, Item::kVertex},
-        {K::kVertexNormals, 3, T::kDoubles, Item::kVertex},
+        {K::kFaceColors, 1, T::kInts, CheckItem::kFace},
+        {K::kFaceLayers, 1, T::kInt64s, CheckItem::kFace},
+        {K::kFaceMaterials, 1, T::kInt64s, CheckItem::kFace},
+        {K::kFaceTransparencies, 1, T::kInt64s, CheckItem::kFace},
+        {K::kFaceVisibilities, 1, T::kInt64s, CheckItem::kFace},
+        {K::kFaceNormals, 3, T::kDoubles, CheckItem::kFace},
+        {K::kFaceMappers, 19, T::kDoubles, CheckItem::kFace},
+        {K::kFaceFillOrigins, 3, T::kDoubles, CheckItem::kFace},
+        {K::kFaceFillDirections, 3, T::kDoubles, CheckItem::kFace},
+        {K::kEdgeColors, 1, T::kInts, CheckItem::kEdge},
+        {K::kEdgeLayers, 1, T::kInt64s, CheckItem::kEdge},
+        {K::kEdgeLinetypes, 1, T::kInt64s, CheckItem::kEdge},
+        {K::kEdgeVisibilities, 1, T::kInt64s, CheckItem::kEdge},
+        {K::kVertexColors, 1, T::kInts, CheckItem::kVertex},
+        {K::kVertexMappingCoords, 3, T::kDoubles, CheckItem::kVertex},
+        {K::kVertexNormals, 3, T::kDoubles, CheckItem::kVertex},
     };
     for (const ItemList& l : kLists) {
-        const uint64_t items = l.item == Item::kFace   ? faces
-                               : l.item == Item::kEdge ? edges
-                                                       : vertices;
+        const uint64_t items = l.item == CheckItem::kFace   ? faces
+                               : l.item == CheckItem::kEdge ? edges
+                                                            : vertices;
         if (Fault f = checkItems(n, l, items))
             return f;
     }
@@ -225,7 +225,7 @@ Fault checkGeometry(const Node& n) {
     case kPointCloud:
     case kRcsPointCloud: {
         if (Fault f =
-                checkItems(n, {K::kPointColors, 1, K::ValueType::kInts, Item::kPoint}, points))
+                checkItems(n, {K::kPointColors, 1, K::ValueType::kInts, CheckItem::kPoint}, points))
             return f;
         if (const Value* v = n.props.find(K::kPointNormals)) {
             const auto* normals = std::get_if<K::Float3>(v);
@@ -236,7 +236,7 @@ Fault checkGeometry(const Node& n) {
         return {};
     }
     case kNurbs:
-        return checkItems(n, {K::kWeights, 1, K::ValueType::kDoubles, Item::kPoint}, points);
+        return checkItems(n, {K::kWeights, 1, K::ValueType::kDoubles, CheckItem::kPoint}, points);
     default:
         return {};
     }

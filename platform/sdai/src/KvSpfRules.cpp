@@ -31,10 +31,10 @@ std::string upper(const KvAnsiString& name) {
     return text;
 }
 
-inline bool isBlank(char c) {
+inline bool isRuleBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
-inline bool isNameChar(char c) {
+inline bool isRuleNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
@@ -242,7 +242,7 @@ const char* KvSpfRuleCheck::blanks(const char* p) const {
     if (p<m_end&& static_cast<unsigned char>(*p)> ' ' && *p != '/') [[likely]]
         return p;
     for (;;) {
-        while (p < m_end && isBlank(*p))
+        while (p < m_end && isRuleBlank(*p))
             ++p;
         if (p + 1 < m_end && p[0] == '/' && p[1] == '*') {
             const char* q = p + 2;
@@ -432,7 +432,7 @@ const char* KvSpfRuleCheck::value(const char* p, const KvSpfRules::Type* type, P
             return reference(p, type, place, kept);
         }
         if (type->kind == KvSpfRules::Type::kSelect &&
-            (!type->typed.empty() || (m_values && !type->strings.empty())) && isNameChar(c))
+            (!type->typed.empty() || (m_values && !type->strings.empty())) && isRuleNameChar(c))
             return typed(p, type, place);
         return skipValue(p);
     case KvSpfRules::Type::kAggregate:
@@ -526,7 +526,7 @@ const char* KvSpfRuleCheck::reference(const char* p, const KvSpfRules::Type* typ
 // "NAME(...)" in a select: an aggregate value is checked as its type; anything else is passed.
 const char* KvSpfRuleCheck::typed(const char* p, const KvSpfRules::Type* select, Place& place) {
     const char* name = p;
-    while (p < m_end && isNameChar(*p))
+    while (p < m_end && isRuleNameChar(*p))
         ++p;
     const std::string_view typeName(name, size_t(p - name));
     const char* open = blanks(p);
@@ -618,12 +618,12 @@ const char* plainRows(const char* p, const char* end, int32_t lower, int32_t upp
                       int32_t& count) {
     int32_t rows = 0;
     for (;;) {
-        while (p < end && isBlank(*p))
+        while (p < end && isRuleBlank(*p))
             ++p;
         if (p >= end || *p != '(')
             return nullptr;
         ++p;
-        while (p < end && isBlank(*p))
+        while (p < end && isRuleBlank(*p))
             ++p;
         int32_t members = 0;
         if (p < end && *p == ')')
@@ -633,7 +633,7 @@ const char* plainRows(const char* p, const char* end, int32_t lower, int32_t upp
         if (members < lower || (upper >= 0 && members > upper))
             return nullptr;
         ++rows;
-        while (p < end && isBlank(*p))
+        while (p < end && isRuleBlank(*p))
             ++p;
         if (p < end && *p == ',') {
             ++p;

@@ -47,7 +47,7 @@ inline uint32_t specialBits(const char* p) {
 }
 #endif
 
-inline bool isBlank(char c) {
+inline bool isScanBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
@@ -313,7 +313,7 @@ void KvSpfScan::report(KvSpfReadResult& result) {
 
 bool KvSpfScan::blanks() {
     for (;;) {
-        while (m_p < m_n && isBlank(at(m_p)))
+        while (m_p < m_n && isScanBlank(at(m_p)))
             ++m_p;
         if (m_p + 1 < m_n && at(m_p) == '/' && at(m_p + 1) == '*') {
             const size_t close = m_file.find("*/", size_t(m_p + 2));
@@ -367,7 +367,7 @@ bool KvSpfScan::recordStartAt(int64_t i) const {
         return false;
     while (q < m_n && spfIsDigit(at(q)))
         ++q;
-    while (q < m_n && isBlank(at(q)))
+    while (q < m_n && isScanBlank(at(q)))
         ++q;
     return q < m_n && at(q) == '=';
 }
@@ -412,7 +412,7 @@ bool KvSpfScan::startsRecord(int64_t q) const {
         ++r;
     if (r == q + 1)
         return false;
-    while (r < m_n && isBlank(data[r]))
+    while (r < m_n && isScanBlank(data[r]))
         ++r;
     return r < m_n && data[r] == '=';
 }
@@ -549,7 +549,7 @@ namespace {
 // What a parameter of a header record is, for the header's rules.
 enum class HeaderValue { kString, kStrings, kEmptyList, kUnset, kOther };
 
-const char* describe(HeaderValue v) {
+const char* describeHeaderValue(HeaderValue v) {
     switch (v) {
     case HeaderValue::kString:
         return "a string";
@@ -597,7 +597,7 @@ size_t pastString(std::string_view text, size_t i) {
 
 size_t pastBlanks(std::string_view text, size_t i) {
     for (;;) {
-        while (i < text.size() && isBlank(text[i]))
+        while (i < text.size() && isScanBlank(text[i]))
             ++i;
         if (i + 1 < text.size() && text[i] == '/' && text[i + 1] == '*') {
             const size_t close = text.find("*/", i + 2);
@@ -731,7 +731,7 @@ std::string KvSpfScan::headerRecord(int64_t start, std::string_view name, int64_
             continue;
         warn(values[k].second, int32_t(k + 1),
              "header: " + std::string(entity->name) + " parameter " + std::to_string(k + 1) + " (" +
-                 parameter + ") is " + describe(v) + ", not " +
+                 parameter + ") is " + describeHeaderValue(v) + ", not " +
                  (list ? "a list of at least one string" : "a string"));
     }
     return record;
@@ -765,7 +765,7 @@ void KvSpfScan::trailer() {
     if (m_endOfFile < 0)
         return;
     int64_t q = m_endOfFile;
-    while (q < m_n && isBlank(at(q)))
+    while (q < m_n && isScanBlank(at(q)))
         ++q;
     if (q >= m_n)
         return;

@@ -168,7 +168,7 @@ void namedLosses(const KvSpfRules& rules, const KvSpfOrdinals& entities,
 
 // A run of instances written on its own: its text (unless it goes to the output at once), its
 // problems and whether each instance wrote.
-struct Part {
+struct WriterPart {
     std::string text;
     std::vector<KvSpfProblem> problems;
     bool ok = true;
@@ -177,7 +177,7 @@ struct Part {
 // Appends the records of some instances to `out`, each "#n=NAME(...);" on a line of its own; an
 // instance that fails to write is left out with an error.
 void writeRecords(const Model& model, KvDbStub* const* stubs, size_t count, std::string& out,
-                  Part& part) {
+                  WriterPart& part) {
     WriteSink sink(part.problems);
     const KvSpfRules* rules = KvSpfRules::of(model.underlyingSchema().get());
     std::optional<ModelEntities> entities;
@@ -247,10 +247,10 @@ bool finishFile(std::string& out, bool ok) {
 // handed on, -1 when a hand-on failed (the rest left), 0 when no thread could be had (nothing
 // done).
 int writeInParts(size_t parts, unsigned threads,
-                 const std::function<void(size_t, std::string&, Part&)>& write,
-                 const std::function<bool(Part&)>& handOn) {
+                 const std::function<void(size_t, std::string&, WriterPart&)>& write,
+                 const std::function<bool(WriterPart&)>& handOn) {
     const size_t window = 4 * size_t(threads);
-    std::vector<Part> slots(window);
+    std::vector<WriterPart> slots(window);
     std::vector<char> ready(window, 0);
     std::mutex lock;
     std::condition_variable changed;
@@ -266,7 +266,7 @@ int writeInParts(size_t parts, unsigned threads,
                 if (stop)
                     return;
             }
-            Part& part = slots[index % window];
+            WriterPart& part = slots[index % window];
             write(index, part.text, part);
             {
                 const std::lock_guard guard(lock);
@@ -297,14 +297,14 @@ int writeInParts(size_t parts, unsigned threads,
     }
     bool handedOn = true;
     while (handed < parts && handedOn) {
-        Part part;
+        WriterPart part;
         {
             std::unique_lock wait(lock);
             changed.wait(wait, [&] { return stop || ready[handed % window]; });
             if (stop)
                 break;
             part = std::move(slots[handed % window]);
-            slots[handed % window] = Part();
+            slots[handed % window] = WriterPart();
             ready[handed % window] = 0;
             ++handed;
         }
@@ -340,14 +340,14 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
     const size_t partSize =
         m_options.partInstances > 0 ? size_t(m_options.partInstances) : kPartInstances;
     const size_t parts = (stubs.size() + partSize - 1) / partSize;
-    auto write = [&](size_t index, std::string& text, Part& part) {
+    auto write = [&](size_t index, std::string& text, WriterPart& part) {
         const size_t begin = index * partSize;
         writeRecords(model, stubs.data() + begin, std::min(partSize, stubs.size() - begin), text,
                      part);
     };
     bool ok = true;
     // A part's problems and text go on after those of the parts before it.
-    auto handOn = [&](Part& part) {
+    auto handOn = [&](WriterPart& part) {
         problems.insert(problems.end(), std::make_move_iterator(part.problems.begin()),
                         std::make_move_iterator(part.problems.end()));
         ok = ok && part.ok;
@@ -369,7 +369,7 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
     }
     // One thread: each part straight into the output.
     for (size_t index = 0; index < parts; ++index) {
-        Part part;
+        WriterPart part;
         write(index, out, part);
         if (!handOn(part))
             return false;

@@ -436,6 +436,8 @@ void* listOnSmallStack(void* arg) {
 }
 } // namespace
 
+// 8,000 revisions on a stack of 128 KiB: a walk that recursed once per revision would need more
+// than its 16 bytes a call.
 TEST_F(ControllerFixture, ALongHistoryListsOnASmallStack) {
     path = dir.file("s.psf");
     const KvString file = k(path);
@@ -445,7 +447,7 @@ TEST_F(ControllerFixture, ALongHistoryListsOnASmallStack) {
         w.setDurable(false);
         KvLmDbDrawing drawing = psfLineDrawing({{0x10, 0}});
         std::vector<KvLmVhDigest> parents;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 8000; ++i) {
             drawing.objects[1].points[1].x = i;
             KvLmVhCommitAnnotation a(u"ann", u"step", KvTimeStamp::fromMilliseconds(i * 1000));
             KvLmVhDigest d = w.commit(parents, a, drawing);
@@ -457,16 +459,16 @@ TEST_F(ControllerFixture, ALongHistoryListsOnASmallStack) {
     open();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_attr_setstacksize(&attr, 128 * 1024);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attr, listOnSmallStack, &controller), 0);
     void* result = nullptr;
     pthread_join(thread, &result);
     pthread_attr_destroy(&attr);
     std::unique_ptr<KvArray<RevisionRecord>> records(static_cast<KvArray<RevisionRecord>*>(result));
-    ASSERT_EQ(records->size(), 20000);
+    ASSERT_EQ(records->size(), 8000);
     EXPECT_TRUE((*records)[0].isHead);
-    EXPECT_EQ((*records)[19999].parents.size(), 0);
+    EXPECT_EQ((*records)[7999].parents.size(), 0);
 }
 
 TEST_F(ControllerFixture, DifferencesNameClassesAndChanges) {

@@ -225,9 +225,10 @@ TEST_F(ShellFixture, PaintsThatComeTogetherAreDrawnOnce) {
 }
 
 // The frame of a model of many parts is recorded a part at a time from the event loop: what it
-// shows is what one walk of the scene gives, whatever happens between the parts.
+// shows is what one walk of the scene gives, whatever happens between the parts. 10,000 parts
+// are past the count from which a frame is recorded a part at a time (the first paint checks it).
 TEST_F(ShellFixture, AFrameRecordedAPartAtATimeShowsTheSceneAsOneWalkDoes) {
-    KvLmUIBaseView* view = openAndWait(writeGroups(m_tmp, 20000));
+    KvLmUIBaseView* view = openAndWait(writeGroups(m_tmp, 10000));
     ASSERT_NE(view, nullptr);
     const KvLmGsDeviceId device = view->deviceId();
     KvLmGsDevicePtr dev = device.openObject(1);
@@ -236,9 +237,9 @@ TEST_F(ShellFixture, AFrameRecordedAPartAtATimeShowsTheSceneAsOneWalkDoes) {
     KvLmModelPtr model = view->modelId().openObject(1);
     ASSERT_FALSE(model.isNull());
     const std::vector<KvLmEntityId> all = model->getEntitiesIterator().ids();
-    ASSERT_EQ(all.size(), 20000u);
+    ASSERT_EQ(all.size(), 10000u);
     // The first half of the parts (the lower rows).
-    const std::vector<KvLmEntityId> half(all.begin(), all.begin() + 10000);
+    const std::vector<KvLmEntityId> half(all.begin(), all.begin() + 5000);
     enum Between { kNothing, kHideHalf, kAskForTheFrame };
     struct Case {
         const char* name;

@@ -79,7 +79,7 @@ void printType(const DefinedType& type) {
     }
 }
 
-int usage() {
+int dictUsage() {
     Session::error("usage: ifctool dict NAME... [--chain] | ifctool dict --summary");
     return kUsage;
 }
@@ -95,11 +95,11 @@ int ifctoolDict(const std::vector<std::string>& arguments, Session& session) {
         else if (a == "--summary")
             summary = true;
         else if (a.rfind("--", 0) == 0)
-            return usage();
+            return dictUsage();
         else
             names.push_back(a);
     if (summary == !names.empty() || (summary && chain))
-        return usage();
+        return dictUsage();
 
     const Schema& schema = *session.schema();
     const KvRxDictionary* dictionaries[] = {schema.entityDictionary(), schema.namedTypeDictionary(),

@@ -179,8 +179,8 @@ int propertyInstance(const std::vector<std::string>& arguments, size_t count, co
 
 /// The value of `text` (a parameter of a simple kind) as a value of `type`; false with a
 /// message when it is none.
-bool parseValue(const std::string& text, const KvRxValueType& type, const Model& model,
-                KvRxValue& value, std::string& message) {
+bool parsePropertyValue(const std::string& text, const KvRxValueType& type, const Model& model,
+                        KvRxValue& value, std::string& message) {
     auto is = [&](const KvRxValueType& t) { return &type == &t; };
     if (is(KvRxValueType::Desc<KvString>::value()) || is(KvRxValueType::Desc<KvIfcGUID>::value())) {
         std::string decoded;
@@ -283,7 +283,7 @@ int ifctoolSetProp(const std::vector<std::string>& arguments, Session& session) 
     }
     KvRxValue value;
     std::string message;
-    if (!parseValue(arguments[4], *property->type(), *model, value, message)) {
+    if (!parsePropertyValue(arguments[4], *property->type(), *model, value, message)) {
         Session::error(name + ": " + message);
         return kFailure;
     }

@@ -19,7 +19,7 @@
 #include <span>
 
 namespace {
-bool checked(const QCheckBox* box) {
+bool boxChecked(const QCheckBox* box) {
     return box->checkState() == Qt::Checked;
 }
 } // namespace
@@ -258,11 +258,11 @@ void KvLmUIGeneralParamsPage::resetSl() {
 
 void KvLmUIGeneralParamsPage::wrMtOpenSl() {
     if (m_ready)
-        m_working.mtOpen = checked(m_mtOpen);
+        m_working.mtOpen = boxChecked(m_mtOpen);
 }
 
 void KvLmUIGeneralParamsPage::wrIsolateHideSl() {
-    m_working.isolateHidePerSession = checked(m_isolateHide);
+    m_working.isolateHidePerSession = boxChecked(m_isolateHide);
 }
 
 void KvLmUIGeneralParamsPage::wrCreateLsfSl() {}
@@ -272,11 +272,11 @@ void KvLmUIGeneralParamsPage::wrSelectability(const QString& text) {
 }
 
 void KvLmUIGeneralParamsPage::wrPartialIndexes() {
-    m_working.partialIndexes = checked(m_partialIndexes);
+    m_working.partialIndexes = boxChecked(m_partialIndexes);
 }
 
 void KvLmUIGeneralParamsPage::wrPartialOpen() {
-    m_working.partialOpen = checked(m_partialOpen);
+    m_working.partialOpen = boxChecked(m_partialOpen);
     const bool wasReady = m_ready;
     m_ready = false;
     m_mtOpen->setChecked(m_working.partialOpen ? false : m_working.mtOpen);
@@ -285,11 +285,11 @@ void KvLmUIGeneralParamsPage::wrPartialOpen() {
 }
 
 void KvLmUIGeneralParamsPage::wrUseAnimationSl() {
-    m_working.useAnimation = checked(m_animation);
+    m_working.useAnimation = boxChecked(m_animation);
 }
 
 void KvLmUIGeneralParamsPage::wrUseGPUForSelectionSl() {
-    m_working.useGpuForSelection = checked(m_gpuSelection);
+    m_working.useGpuForSelection = boxChecked(m_gpuSelection);
 }
 
 void KvLmUIGeneralParamsPage::wrZoomStepSl() {
@@ -298,19 +298,19 @@ void KvLmUIGeneralParamsPage::wrZoomStepSl() {
 }
 
 void KvLmUIGeneralParamsPage::wrEnableGrid() {
-    m_working.enableGrid = checked(m_grid);
+    m_working.enableGrid = boxChecked(m_grid);
 }
 
 void KvLmUIGeneralParamsPage::wrEnableWcs() {
-    m_working.enableWcs = checked(m_wcs);
+    m_working.enableWcs = boxChecked(m_wcs);
 }
 
 void KvLmUIGeneralParamsPage::wrEnableFps() {
-    m_working.enableFps = checked(m_fps);
+    m_working.enableFps = boxChecked(m_fps);
 }
 
 void KvLmUIGeneralParamsPage::wrEnableViewCube() {
-    m_working.enableViewCube = checked(m_viewCube);
+    m_working.enableViewCube = boxChecked(m_viewCube);
 }
 
 void KvLmUIGeneralParamsPage::importBtnDownSl() {
@@ -323,27 +323,27 @@ void KvLmUIGeneralParamsPage::importBtnDownSl() {
 }
 
 void KvLmUIGeneralParamsPage::wrDoubleBufferEnabled() {
-    m_working.doubleBufferEnabled = checked(m_doubleBuffer);
+    m_working.doubleBufferEnabled = boxChecked(m_doubleBuffer);
 }
 
 void KvLmUIGeneralParamsPage::wrEnableSoftwareHLR() {
     if (m_ready)
-        m_working.enableSoftwareHLR = checked(m_softwareHlr);
+        m_working.enableSoftwareHLR = boxChecked(m_softwareHlr);
 }
 
 void KvLmUIGeneralParamsPage::wrUseVisualStyles() {
     if (m_ready)
-        m_working.useVisualStyles = checked(m_visualStyles);
+        m_working.useVisualStyles = boxChecked(m_visualStyles);
 }
 
 void KvLmUIGeneralParamsPage::wrUseOverlayBuffers() {
     if (m_ready)
-        m_working.useOverlayBuffers = checked(m_overlayBuffers);
+        m_working.useOverlayBuffers = boxChecked(m_overlayBuffers);
 }
 
 void KvLmUIGeneralParamsPage::wrUseSceneGraph() {
     if (m_ready && m_sceneGraph)
-        m_working.useSceneGraph = checked(m_sceneGraph);
+        m_working.useSceneGraph = boxChecked(m_sceneGraph);
 }
 
 void KvLmUIGeneralParamsPage::checkPropertiesTypeOptions(int index) {

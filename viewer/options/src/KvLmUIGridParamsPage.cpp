@@ -19,23 +19,23 @@
 #include <cmath>
 
 namespace {
-QColor colorOf(const KvLmColorDef& c) {
+QColor gridColorOf(const KvLmColorDef& c) {
     uint8_t r = 0, g = 0, b = 0;
     c.getColor(r, g, b);
     return QColor(r, g, b, 255);
 }
 
-void showColor(QPushButton* button, const QColor& c) {
+void showGridColor(QPushButton* button, const QColor& c) {
     button->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
 }
 
 // The colour dialog on `color`; a cancelled dialog changes nothing.
 void pickColor(KvLmColorDef& color, QPushButton* button) {
-    const QColor c = KvLmUIPrompts::current().getColor(colorOf(color), nullptr, QString());
+    const QColor c = KvLmUIPrompts::current().getColor(gridColorOf(color), nullptr, QString());
     if (!c.isValid())
         return;
     color = KvLmColorDef(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-    showColor(button, c);
+    showGridColor(button, c);
 }
 
 bool atOrigin(const KvGePoint3d& p) {
@@ -52,7 +52,7 @@ void showPoint(QDoubleSpinBox* const boxes[3], const KvGePoint3d& p) {
     boxes[2]->setValue(p.z);
 }
 
-bool recordsDiffer(const GridParams& a, const GridParams& b) {
+bool gridRecordsDiffer(const GridParams& a, const GridParams& b) {
     const KvGeTol& tol = KvGeContext::gTol;
     return a.autoRegen != b.autoRegen || a.gridType != b.gridType || a.gridStyle != b.gridStyle ||
            a.minorGrid != b.minorGrid || a.crossSize != b.crossSize ||
@@ -264,8 +264,8 @@ void KvLmUIGridParamsPage::updateControls() {
     m_secondCount->setValue(p.secondCount);
     m_xDivide->setValue(p.xDivide);
     m_yDivide->setValue(p.yDivide);
-    showColor(m_major, colorOf(p.majorColor));
-    showColor(m_minor, colorOf(p.minorColor));
+    showGridColor(m_major, gridColorOf(p.majorColor));
+    showGridColor(m_minor, gridColorOf(p.minorColor));
     // Showing values writes back only what the boxes can hold; the record keeps its own.
     m_working = p;
 }
@@ -311,7 +311,7 @@ void KvLmUIGridParamsPage::okSl() {
     m_lastCheckPassed = validateInput();
     if (!m_lastCheckPassed)
         return;
-    if (!recordsDiffer(m_working, m_committed))
+    if (!gridRecordsDiffer(m_working, m_committed))
         return;
     copyGridParams(m_committed, m_working);
     emit okBtnSg();

@@ -16,7 +16,7 @@
 #include <utility>
 
 namespace {
-bool checked(const QCheckBox* box) {
+bool boxTicked(const QCheckBox* box) {
     return box->checkState() == Qt::Checked;
 }
 } // namespace
@@ -174,11 +174,11 @@ void KvLmUIPerformanceParamsPage::resetSl() {
 }
 
 void KvLmUIPerformanceParamsPage::wrBlocksCache() {
-    m_working.blocksCache = checked(m_blocksCache);
+    m_working.blocksCache = boxTicked(m_blocksCache);
 }
 
 void KvLmUIPerformanceParamsPage::wrEnableMultithread() {
-    m_working.enableMultithread = checked(m_multithread);
+    m_working.enableMultithread = boxTicked(m_multithread);
     updateThreadsRow();
 }
 
@@ -189,25 +189,25 @@ void KvLmUIPerformanceParamsPage::wrMaxRegenThreads(int count) {
 
 void KvLmUIPerformanceParamsPage::wrDiscardBackFaces() {
     if (m_ready)
-        m_working.discardBackFaces = checked(m_backFaces);
+        m_working.discardBackFaces = boxTicked(m_backFaces);
 }
 
 void KvLmUIPerformanceParamsPage::wrUseTTFCache() {
-    m_working.useTTFCache = checked(m_ttfCache);
+    m_working.useTTFCache = boxTicked(m_ttfCache);
 }
 
 void KvLmUIPerformanceParamsPage::wrUseCompositeMetafiles() {
     if (m_ready)
-        m_working.useCompositeMetafiles = checked(m_metafiles);
+        m_working.useCompositeMetafiles = boxTicked(m_metafiles);
 }
 
 void KvLmUIPerformanceParamsPage::wrGeometryShaderUsage() {
     if (m_ready)
-        m_working.geometryShaderUsage = checked(m_shaders);
+        m_working.geometryShaderUsage = boxTicked(m_shaders);
 }
 
 void KvLmUIPerformanceParamsPage::wrFixedFrameRate() {
-    m_working.fixedFrameRate = checked(m_fixedFrameRate);
+    m_working.fixedFrameRate = boxTicked(m_fixedFrameRate);
     enableFpsRow(m_working.fixedFrameRate);
 }
 

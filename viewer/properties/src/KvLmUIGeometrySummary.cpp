@@ -55,45 +55,45 @@ bool outsideZero(double value, double tolerance) {
 
 // A read-only text row of the "General" section.
 using Row = std::function<void(const QString& caption, const QString& text)>;
-using Panel = KvLmUIBaseObjectProperties;
+using BasePanel = KvLmUIBaseObjectProperties;
 
 // Two points as start and end, more as a count.
 void polylineRows(const KvLmGeometryDataId& id, const Row& row) {
     if (KvLmPolylineDataPtr p = id.openAsPolyline()) {
         const std::vector<KvGePoint3d> points = p->getPoints();
         if (points.size() == 2) {
-            row(Panel::tr("Start"), pointText(points[0]));
-            row(Panel::tr("End"), pointText(points[1]));
+            row(BasePanel::tr("Start"), pointText(points[0]));
+            row(BasePanel::tr("End"), pointText(points[1]));
         } else {
-            row(Panel::tr("Points"), countText(points.size()));
+            row(BasePanel::tr("Points"), countText(points.size()));
         }
         // Only a normal other than the default one, (0, 0, 1), is worth a row.
         const KvGeVector3d normal = p->getNormal();
         if (normal != KvGeVector3d(0, 0, 1))
-            row(Panel::tr("Normal"), vectorText(normal));
+            row(BasePanel::tr("Normal"), vectorText(normal));
         if (outsideZero(p->getThickness(), 1e-6)) {
-            row(Panel::tr("Thickness"), doubleText(p->getThickness()));
-            row(Panel::tr("Filled"), boolText(p->getFilled()));
+            row(BasePanel::tr("Thickness"), doubleText(p->getThickness()));
+            row(BasePanel::tr("Filled"), boolText(p->getFilled()));
         }
     }
 }
 
-void arcRows(const KvLmGeometryDataId& id, const Row& row) {
+void summaryArcRows(const KvLmGeometryDataId& id, const Row& row) {
     if (KvLmCircleArcDataPtr a = id.openAsCircleArc()) {
-        row(Panel::tr("Start"), pointText(a->getStart()));
-        row(Panel::tr("Middle"), pointText(a->getMiddle()));
-        row(Panel::tr("End"), pointText(a->getEnd()));
-        row(Panel::tr("Filled"), boolText(a->getFilled()));
+        row(BasePanel::tr("Start"), pointText(a->getStart()));
+        row(BasePanel::tr("Middle"), pointText(a->getMiddle()));
+        row(BasePanel::tr("End"), pointText(a->getEnd()));
+        row(BasePanel::tr("Filled"), boolText(a->getFilled()));
         if (outsideZero(a->getThickness(), 1e-6))
-            row(Panel::tr("Thickness"), doubleText(a->getThickness()));
+            row(BasePanel::tr("Thickness"), doubleText(a->getThickness()));
     }
 }
 
 // The counts and which per-item lists the shell holds.
 void shellRows(const KvLmGeometryDataId& id, const Row& row) {
     if (KvLmShellDataPtr s = id.openAsShell()) {
-        row(Panel::tr("Faces"), countText(uint64_t(std::max(0, s->numFaces()))));
-        row(Panel::tr("Vertices"), countText(uint64_t(std::max(0, s->numVertices()))));
+        row(BasePanel::tr("Faces"), countText(uint64_t(std::max(0, s->numFaces()))));
+        row(BasePanel::tr("Vertices"), countText(uint64_t(std::max(0, s->numVertices()))));
         const struct {
             bool on;
             const char* caption;
@@ -105,46 +105,46 @@ void shellRows(const KvLmGeometryDataId& id, const Row& row) {
                      {s->hasVertexColors(), "Vertex colors"}};
         for (const auto& f : flags)
             if (f.on)
-                row(Panel::tr(f.caption), boolText(true));
+                row(BasePanel::tr(f.caption), boolText(true));
     }
 }
 
 void nurbsRows(const KvLmGeometryDataId& id, const Row& row) {
     if (KvLmNurbsDataPtr n = id.openAsNurbs()) {
-        row(Panel::tr("Degree"), QStringLiteral("%1").arg(n->getDegree()));
-        row(Panel::tr("Control points"), countText(n->getControlPoints().size()));
-        row(Panel::tr("Weights"), countText(n->getWeights().size()));
-        row(Panel::tr("Knots"), countText(n->getKnots().size()));
-        row(Panel::tr("Start"), doubleText(n->getStartParam()));
-        row(Panel::tr("End"), doubleText(n->getEndParam()));
+        row(BasePanel::tr("Degree"), QStringLiteral("%1").arg(n->getDegree()));
+        row(BasePanel::tr("Control points"), countText(n->getControlPoints().size()));
+        row(BasePanel::tr("Weights"), countText(n->getWeights().size()));
+        row(BasePanel::tr("Knots"), countText(n->getKnots().size()));
+        row(BasePanel::tr("Start"), doubleText(n->getStartParam()));
+        row(BasePanel::tr("End"), doubleText(n->getEndParam()));
     }
 }
 
 void cloudRows(const KvLmGeometryDataId& id, const Row& row) {
     if (KvLmPointCloudDataPtr c = id.openAsPointCloud()) {
-        row(Panel::tr("Points"), countText(uint64_t(std::max(0, c->numPoints()))));
-        row(Panel::tr("Point size"), QStringLiteral("%1").arg(c->getPointSize()));
+        row(BasePanel::tr("Points"), countText(uint64_t(std::max(0, c->numPoints()))));
+        row(BasePanel::tr("Point size"), QStringLiteral("%1").arg(c->getPointSize()));
         if (c->hasNormals())
-            row(Panel::tr("Point normals"), boolText(true));
+            row(BasePanel::tr("Point normals"), boolText(true));
         if (c->hasColors())
-            row(Panel::tr("Point colors"), boolText(true));
+            row(BasePanel::tr("Point colors"), boolText(true));
     }
 }
 
 void brepRows(const KvLmGeometryDataId& id, const Row& row) {
     if (KvLmBrepDataPtr b = id.openAsBrep()) {
-        row(Panel::tr("Caching"), boolText(b->getCaching()));
-        row(Panel::tr("Facet resolution"), doubleText(b->getFacetResolution()));
+        row(BasePanel::tr("Caching"), boolText(b->getCaching()));
+        row(BasePanel::tr("Facet resolution"), doubleText(b->getFacetResolution()));
         uint64_t objects = 0;
         b->getCacheStatistic(0, objects);
-        row(Panel::tr("Objects"), countText(objects));
-        row(Panel::tr("Type"), QStringLiteral("Entity"));
+        row(BasePanel::tr("Objects"), countText(objects));
+        row(BasePanel::tr("Type"), QStringLiteral("Entity"));
     }
 }
 
 // The rows of each geometry kind that has them.
 const std::pair<int32_t, void (*)(const KvLmGeometryDataId&, const Row&)> kKindRows[] = {
-    {KvLmGeometryType::kPolyline, polylineRows}, {KvLmGeometryType::kCircularArc, arcRows},
+    {KvLmGeometryType::kPolyline, polylineRows}, {KvLmGeometryType::kCircularArc, summaryArcRows},
     {KvLmGeometryType::kShell, shellRows},       {KvLmGeometryType::kNurbs, nurbsRows},
     {KvLmGeometryType::kPointCloud, cloudRows},  {KvLmGeometryType::kBrep, brepRows},
 };

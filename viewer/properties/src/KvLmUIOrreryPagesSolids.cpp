@@ -38,7 +38,7 @@ namespace {
 constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-void informationBox(const QString& text) {
+void solidsInformationBox(const QString& text) {
     KvLmUIPrompts::Message m;
     m.icon = QMessageBox::Information;
     m.title = QStringLiteral("Brep cache statistic");
@@ -202,14 +202,14 @@ void KvLmUIOrreryObjectProperties::brepShowStatistic() {
                 result = d->getCacheStatistic(kind, counts[kind]);
         }
         if (result != KvLmResult::kOk) {
-            informationBox(QStringLiteral("Brep has no cache"));
+            solidsInformationBox(QStringLiteral("Brep has no cache"));
             return;
         }
         uint64_t sum = 0;
         for (int kind = 3; kind <= 27; ++kind)
             sum += counts[kind];
         if (sum == 0) {
-            informationBox(QStringLiteral("Brep is empty!"));
+            solidsInformationBox(QStringLiteral("Brep is empty!"));
             return;
         }
         auto group = [&](const char* title,

@@ -45,7 +45,7 @@ QCheckBox* checkRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const 
     return F::addCheckBoxRow(p, tree, parent, caption, value, readOnly, false);
 }
 
-QString qs(const KvString& s) {
+QString styleText(const KvString& s) {
     return toQString(s);
 }
 
@@ -57,8 +57,8 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
     KvLmLayerPtr layer = openAnnounced(m_layerId);
     if (!layer)
         return;
-    fixedRow(this, tree, parent, tr("Name:"), qs(layer->getName()));
-    fixedRow(this, tree, parent, tr("Decription:"), qs(layer->getDescription()));
+    fixedRow(this, tree, parent, tr("Name:"), styleText(layer->getName()));
+    fixedRow(this, tree, parent, tr("Decription:"), styleText(layer->getDescription()));
     KvLmUIColorComboBox* color =
         KvLmUIPageEdits::colorRow(this, tree, parent, tr("Color"), layer->getColor(), true);
     connect(color, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
@@ -67,7 +67,7 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
     QString ltName;
     if (!lt.getLinetype().isNull())
         if (KvLmLinetypePtr l = lt.getLinetype().openObject(0))
-            ltName = QString::fromUtf8(qs(l->getName()).toUtf8()); // the 8-bit form is UTF-8
+            ltName = QString::fromUtf8(styleText(l->getName()).toUtf8()); // the 8-bit form is UTF-8
     QTreeWidgetItem* ltItem =
         F::createTreeItem(this, tree, parent, tr("Linetype:"), lt.getLinetype().isNull(), true);
     KvLmUIPropertyRows::setRowWidget(tree, ltItem, 1,
@@ -97,7 +97,7 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
         if (!m_materialId.isNull()) {
             QString name;
             if (KvLmMaterialPtr m = m_materialId.openObject(0))
-                name = qs(m->getName());
+                name = styleText(m->getName());
             matCombo = F::addComboBoxRow(this, tree, parent, tr("Material:"), QStringList(), name,
                                          false, false, 1);
         }
@@ -185,7 +185,7 @@ void KvLmUIOrreryObjectProperties::layerMaterial(const QString& text) {
             } else if (KvLmDatabasePtr db = m_databaseId.openObject(0)) {
                 for (KvLmMaterialIterator it = db->getMaterialsIterator(); !it.done(); it.step()) {
                     KvLmMaterialPtr m = it.current().openObject(0);
-                    if (m && qs(m->getName()) == text) {
+                    if (m && styleText(m->getName()) == text) {
                         result = layer->setMaterial(KvLmMaterialDef(it.current()));
                         break;
                     }
@@ -202,8 +202,8 @@ void KvLmUIOrreryObjectProperties::fillLinetypeProperties(QTreeWidget* tree,
     KvLmLinetypePtr lt = openAnnounced(m_linetypeId);
     if (!lt)
         return;
-    fixedRow(this, tree, parent, tr("Name:"), qs(lt->getName()));
-    fixedRow(this, tree, parent, tr("Decription:"), qs(lt->getDescription()));
+    fixedRow(this, tree, parent, tr("Name:"), styleText(lt->getName()));
+    fixedRow(this, tree, parent, tr("Decription:"), styleText(lt->getDescription()));
     QCheckBox* fit = F::createCheckBox(this, lt->getScaledToFit(), false);
     KvLmUIPropertyRows::setRowWidget(
         tree, F::createTreeItem(this, tree, parent, tr("Scaled to fit:"), false, true), 1, fit);
@@ -242,7 +242,7 @@ void KvLmUIOrreryObjectProperties::fillLinetypeElementProperties(QTreeWidget* tr
     if (type == KvLmLinetypeElementType::kShape)
         fixedRow(this, tree, item, tr("Source number:"), QString::number(el.m_shapeNumber));
     else
-        apply(tr("Text:"), qs(el.m_text), SLOT(linetypeElText()));
+        apply(tr("Text:"), styleText(el.m_text), SLOT(linetypeElText()));
     apply(tr("Size:"), numberText(el.m_size), SLOT(linetypeElSize()));
     if (QObject* b =
             F::addPoint3dRow(this, tree, item, tr("Offset:"),
@@ -256,7 +256,7 @@ void KvLmUIOrreryObjectProperties::fillLinetypeElementProperties(QTreeWidget* tr
     QComboBox* style = nullptr;
     KvLmTextStylePtr ts = m_textStyleId.isNull() ? KvLmTextStylePtr() : m_textStyleId.openObject(0);
     if (ts)
-        style = F::createComboBox(this, QStringList(), qs(ts->getName()), false, 3);
+        style = F::createComboBox(this, QStringList(), styleText(ts->getName()), false, 3);
     else
         style = F::createIndexComboBox(this, QStringList(), 0, false, 3);
     style->setProperty("index", idx);
@@ -375,7 +375,7 @@ void KvLmUIOrreryObjectProperties::linetypeElText() {
                 if (el.getType() != KvLmLinetypeElementType::kText)
                     return false;
                 const QString text = F::lineEditText(b, 0);
-                if (qs(el.m_text) == text)
+                if (styleText(el.m_text) == text)
                     return false;
                 el.m_text = toKvString(text);
                 return true;
@@ -393,7 +393,7 @@ void KvLmUIOrreryObjectProperties::linetypeElTxtStyle(const QString& text) {
                 for (KvLmTextStyleIterator it = db->getTextStylesIterator(); !it.done();
                      it.step()) {
                     KvLmTextStylePtr s = it.current().openObject(0);
-                    if (s && qs(s->getName()) == text) {
+                    if (s && styleText(s->getName()) == text) {
                         found = it.current();
                         break;
                     }
@@ -449,8 +449,8 @@ void KvLmUIOrreryObjectProperties::fillTextStyleProperties(QTreeWidget* tree,
     KvLmTextStylePtr ts = openAnnounced(m_textStyleId);
     if (!ts)
         return;
-    fixedRow(this, tree, parent, tr("Filename:"), qs(ts->getFontFileName()));
-    fixedRow(this, tree, parent, tr("Big font filename:"), qs(ts->getBigFontFileName()));
+    fixedRow(this, tree, parent, tr("Filename:"), styleText(ts->getFontFileName()));
+    fixedRow(this, tree, parent, tr("Big font filename:"), styleText(ts->getBigFontFileName()));
     QComboBox* align =
         F::addIndexComboBoxRow(this, tree, parent, tr("Alignment mode:"), F::alignmentModes(),
                                ts->getAlignmentMode(), false, false, 0);
@@ -469,7 +469,7 @@ void KvLmUIOrreryObjectProperties::fillTextStyleProperties(QTreeWidget* tree,
     check(parent, tr("Backwards:"), ts->isBackwards(), &Panel::txtStyleBackwards);
     QTreeWidgetItem* font = F::createTreeItem(this, tree, parent, tr("Font"), false, true);
     const KvLmTextFont f = ts->getFont();
-    fixedRow(this, tree, font, tr("Typeface:"), qs(f.m_typeface));
+    fixedRow(this, tree, font, tr("Typeface:"), styleText(f.m_typeface));
     check(font, tr("Bold:"), f.m_bold, &Panel::txtStyleFontBold);
     check(font, tr("Italic:"), f.m_italic, &Panel::txtStyleFontItalic);
     fixedRow(this, tree, font, tr("Charset:"), QString::number(f.m_charset));
@@ -576,7 +576,7 @@ void KvLmUIOrreryObjectProperties::fillBackgroundProperties(QTreeWidget* tree,
         QCheckBox* box = checkRow(this, tree, parent, caption, v);
         connect(box, &QCheckBox::stateChanged, this, slot);
     };
-    fixedRow(this, tree, parent, tr("Name:"), qs(bg->getName()));
+    fixedRow(this, tree, parent, tr("Name:"), styleText(bg->getName()));
     if (type == 0) {
         fixedRow(this, tree, parent, tr("Type:"), tr("Solid background"));
         color(tr("Solid color"), bg->getColor(), &Panel::bgSolidColor);
@@ -590,7 +590,7 @@ void KvLmUIOrreryObjectProperties::fillBackgroundProperties(QTreeWidget* tree,
         number(tr("Rotation:"), bg->getRotation(), SLOT(bgRotation()));
     } else {
         fixedRow(this, tree, parent, tr("Type:"), tr("Background image"));
-        fixedRow(this, tree, parent, tr("Source filename:"), qs(bg->getImageFileName()));
+        fixedRow(this, tree, parent, tr("Source filename:"), styleText(bg->getImageFileName()));
         flag(tr("Fit to screen:"), bg->getFitToScreen(), &Panel::bgFitToScreen);
         flag(tr("Maintain aspect ratio:"), bg->getMaintainAspectRatio(),
              &Panel::bgMaintainAspectRatio);
@@ -692,7 +692,7 @@ void KvLmUIOrreryObjectProperties::fillRasterImageProperties(QTreeWidget* tree,
     const int32_t type = image->getStorageType();
     fixedRow(this, tree, parent, tr("Type:"), F::listText(F::storageTypes(), type));
     if (type == KvLmRasterStorage::kFile) {
-        fixedRow(this, tree, parent, tr("Filepath:"), qs(image->getSourcePath()));
+        fixedRow(this, tree, parent, tr("Filepath:"), styleText(image->getSourcePath()));
         checkRow(this, tree, parent, tr("Loaded:"), image->isLoaded(), true);
     }
     const int32_t format = image->getPixelFormat();
@@ -780,8 +780,8 @@ void KvLmUIOrreryObjectProperties::fillMaterialProperties(QTreeWidget* tree,
                     colorSlot);
             factor(under, tr("Factor:"), c.getFactor(), factorSlot);
         };
-    fixedRow(this, tree, parent, tr("Name:"), qs(mat->getName()));
-    fixedRow(this, tree, parent, tr("Description:"), qs(mat->getDescription()));
+    fixedRow(this, tree, parent, tr("Name:"), styleText(mat->getName()));
+    fixedRow(this, tree, parent, tr("Description:"), styleText(mat->getDescription()));
     const KvLmMaterialColor ambient = mat->getAmbient();
     component(section(tr("Ambient"), false), ambient, tr("Color"), &Panel::materialAmbientMethod,
               &Panel::materialColorAmbient, SLOT(materialAmbientFactor()));
@@ -841,7 +841,7 @@ void KvLmUIOrreryObjectProperties::addMaterialMapSection(QTreeWidget* tree, QTre
              : source == 1 ? QStringLiteral("Raster")
                            : QString());
     if (source == 0)
-        fixedRow(this, tree, item, tr("Source filename:"), qs(map.getSourceFileName()));
+        fixedRow(this, tree, item, tr("Source filename:"), styleText(map.getSourceFileName()));
     if (source == 1) {
         QTreeWidgetItem* image = F::createTreeItem(this, tree, item, tr("Image"), false, true);
         if (KvLmRasterImagePtr r = map.getSourceRasterImage().openObject(0)) {

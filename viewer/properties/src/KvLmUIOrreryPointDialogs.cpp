@@ -33,7 +33,7 @@ namespace {
 using Panel = KvLmUIOrreryObjectProperties;
 
 // A coordinate as a record keeps it: a magnitude not above 1e-16, and a NaN, as 0.
-double shown(double v) {
+double shownValue(double v) {
     return std::isnan(v) || std::fabs(v) <= 1e-16 ? 0.0 : v;
 }
 
@@ -84,8 +84,14 @@ int KvLmUIOrreryObjectProperties::runXyzDialog(const QString& title, const QStri
                 *this, t, entries.size(), prefix + QLatin1Char('_'), QString(), i, false, false);
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
             const KvGePoint3d& p = entries[i];
-            records[i] = KvLmUIXyzItemRecord{
-                shown(p.x), shown(p.y), twoD ? 0.0 : shown(p.z), i, false, readOnly, twoD, isPoint};
+            records[i] = KvLmUIXyzItemRecord{shownValue(p.x),
+                                             shownValue(p.y),
+                                             twoD ? 0.0 : shownValue(p.z),
+                                             i,
+                                             false,
+                                             readOnly,
+                                             twoD,
+                                             isPoint};
             item->setData(0, KvBrowserItem::kRecordRole,
                           QVariant::fromValue(static_cast<void*>(&records[i])));
         }));

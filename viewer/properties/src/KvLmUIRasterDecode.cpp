@@ -9,22 +9,22 @@
 namespace KvLmUIRasterDecode {
 namespace {
 
-namespace F = KvLmRasterPixelFormat;
+namespace PixelFormat = KvLmRasterPixelFormat;
 
 // One pixel or entry of a format; `entry` marks a palette entry, whose a byte is a
 // transparency.
 QRgb decodeUnit(int32_t format, const uint8_t* p, bool entry) {
     auto alpha = [entry](uint8_t a) { return entry ? 255 - a : int(a); };
     switch (format) {
-    case F::kRGB:
+    case PixelFormat::kRGB:
         return qRgb(p[0], p[1], p[2]);
-    case F::kRGBA:
+    case PixelFormat::kRGBA:
         return qRgba(p[0], p[1], p[2], alpha(p[3]));
-    case F::kBGR:
+    case PixelFormat::kBGR:
         return qRgb(p[2], p[1], p[0]);
-    case F::kBGRA:
+    case PixelFormat::kBGRA:
         return qRgba(p[2], p[1], p[0], alpha(p[3]));
-    case F::kBGR_16: {
+    case PixelFormat::kBGR_16: {
         const unsigned w = unsigned(p[0]) | (unsigned(p[1]) << 8);
         const unsigned r = w & 0x1f, g = (w >> 5) & 0x3f, b = (w >> 11) & 0x1f;
         return qRgb(int(r * 255 / 31), int(g * 255 / 63), int(b * 255 / 31));
@@ -53,13 +53,13 @@ QImage blankImage(const uint8_t* data, size_t bytes, uint64_t stride, int w, int
 } // namespace
 
 int paletteEntryBytes(int32_t format) {
-    const int n = F::bytesPerPixel(format);
+    const int n = PixelFormat::bytesPerPixel(format);
     return n ? n : 4;
 }
 
 QVector<QRgb> decodePalette(int32_t format, const uint8_t* data, size_t bytes) {
     QVector<QRgb> out;
-    const int b = F::bytesPerPixel(format);
+    const int b = PixelFormat::bytesPerPixel(format);
     if (!b || !data)
         return out;
     const size_t n = bytes / size_t(b);
@@ -75,10 +75,10 @@ QImage decodeImage(const KvLmUIRasterSource& s) {
         return QImage();
     switch (s.storage) {
     case KvLmRasterStorage::kBinary: {
-        const int b = F::bytesPerPixel(s.format);
+        const int b = PixelFormat::bytesPerPixel(s.format);
         if (!b)
             return QImage();
-        const uint64_t stride = F::rowStride(uint64_t(w), uint64_t(b) * 8);
+        const uint64_t stride = PixelFormat::rowStride(uint64_t(w), uint64_t(b) * 8);
         QImage img = blankImage(s.pixels, s.pixelBytes, stride, w, h, QImage::Format_ARGB32);
         if (img.isNull())
             return QImage();
@@ -91,7 +91,7 @@ QImage decodeImage(const KvLmUIRasterSource& s) {
         return img;
     }
     case KvLmRasterStorage::kPaletteBased: {
-        const uint64_t stride = F::rowStride(uint64_t(w), 8);
+        const uint64_t stride = PixelFormat::rowStride(uint64_t(w), 8);
         QImage img = blankImage(s.indices, s.indexBytes, stride, w, h, QImage::Format_Indexed8);
         if (img.isNull())
             return QImage();
@@ -107,7 +107,7 @@ QImage decodeImage(const KvLmUIRasterSource& s) {
         return img;
     }
     case KvLmRasterStorage::kMonochrome: {
-        const uint64_t stride = F::rowStride(uint64_t(w), 1);
+        const uint64_t stride = PixelFormat::rowStride(uint64_t(w), 1);
         QImage img = blankImage(s.pixels, s.pixelBytes, stride, w, h, QImage::Format_Mono);
         if (img.isNull())
             return QImage();

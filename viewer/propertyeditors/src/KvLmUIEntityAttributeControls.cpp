@@ -2,6 +2,8 @@
 // and transparency rows with their dialogs.
 #include <ViewerPropertyEditors/KvLmUIEntityAttributeControls.h>
 
+#include "KvLmUIEditorsShared.h"
+
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorWidgets.h>
@@ -44,9 +46,7 @@ const std::vector<Kind> kSixKinds = {kAll, kPolylines, kEdges, kFaces, kVertices
 const std::vector<Kind> kLineKinds = {kAll, kPolylines, kEdges};
 const std::vector<Kind> kTransparencyKinds = {kAll, kPolylines, kFaces, kText};
 
-QString decimal(qlonglong v) {
-    return QStringLiteral("%1").arg(v, 0, 10);
-}
+using KvLmUIEditorsShared::decimal;
 
 QPushButton* dotsButton(QObject* receiver, const char* slot) {
     QPushButton* button = KvLmUIPropertyFactory::createPushButton(nullptr, QStringLiteral("..."));
@@ -166,7 +166,7 @@ KvLmUIPropertyLineWeightControl::KvLmUIPropertyLineWeightControl(
     const KvLmLineWeightDef& lineWeight, KvLmUINonCOMPropertyControl* parentControl)
     : KvLmUINonCOMPropertyControl(KvLmEntityId(), KvString(u"Lineweight"),
                                   QStringLiteral("KvLmLineWeightDef"), parentControl) {
-    installRowLayout(readOnlyValueEdit(this, decimal(lineWeight.getValue())));
+    installRowLayout(readOnlyValueEdit(this, decimal(qlonglong(lineWeight.getValue()))));
 }
 
 KvLmUIPropertyLineWeightControl::KvLmUIPropertyLineWeightControl(
@@ -174,16 +174,16 @@ KvLmUIPropertyLineWeightControl::KvLmUIPropertyLineWeightControl(
     : KvLmUINonCOMPropertyControl(entity, KvString(u"Lineweight"),
                                   QStringLiteral("KvLmLineWeightDef"), parentControl) {
     const KvLmLineWeightDef def = allPartsValue(entity, &KvLmAttributed::getLineWeight);
-    setRowLayout(W::layoutControlRow(this, readOnlyValueEdit(this, decimal(def.getValue())),
-                                     dotsButton(this, SLOT(showEntityLineweights())), nullptr, 20,
-                                     0));
+    setRowLayout(
+        W::layoutControlRow(this, readOnlyValueEdit(this, decimal(qlonglong(def.getValue()))),
+                            dotsButton(this, SLOT(showEntityLineweights())), nullptr, 20, 0));
 }
 
 void KvLmUIPropertyLineWeightControl::showEntityLineweights() {
     runKindDialog(
         this, QStringLiteral("Entity lineweight"), kLineKinds,
         [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
-            return readOnlyValueEdit(this, decimal(e.getLineWeight(k.value).getValue()));
+            return readOnlyValueEdit(this, decimal(qlonglong(e.getLineWeight(k.value).getValue())));
         });
 }
 

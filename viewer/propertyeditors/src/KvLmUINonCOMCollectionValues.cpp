@@ -2,6 +2,8 @@
 // the elements of a variant array, one read-only row each, filled under a cancellable progress.
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
 
+#include "KvLmUIEditorsShared.h"
+
 #include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorWidgets.h>
@@ -32,12 +34,7 @@ namespace W = KvLmUIPropertyEditorWidgets;
 
 namespace {
 
-QString decimal(qlonglong v) {
-    return QStringLiteral("%1").arg(v, 0, 10);
-}
-QString decimal(qulonglong v) {
-    return QStringLiteral("%1").arg(v, 0, 10);
-}
+using KvLmUIEditorsShared::decimal;
 
 /// A read-only value field of a values dialog (its validator, if any, goes with it; the white
 /// background comes from the dialog's tree).

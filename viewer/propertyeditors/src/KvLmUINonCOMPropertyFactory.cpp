@@ -2,6 +2,8 @@
 // control of its value type, the record controls by variant code and the order by weight.
 #include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
 
+#include "KvLmUIEditorsShared.h"
+
 #include <ViewerPropertyEditors/KvLmUINonCOMGeometryControls.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMPropertyDictionary.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
@@ -19,17 +21,9 @@ namespace W = KvLmUIPropertyEditorWidgets;
 
 namespace {
 
-template <class T>
-bool isType(const KvRxValueType* type) {
-    return type == &KvRxValueType::Desc<T>::value();
-}
+using KvLmUIEditorsShared::isType;
 
-QString decimal(qlonglong v) {
-    return QStringLiteral("%1").arg(v, 0, 10);
-}
-QString decimal(qulonglong v) {
-    return QStringLiteral("%1").arg(v, 0, 10);
-}
+using KvLmUIEditorsShared::decimal;
 
 // True when the type is T; `control` then gets what `make` builds of the value, or null when the
 // value holds no T.

@@ -2,6 +2,8 @@
 // write-back of their slots and the refresh of what they show.
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
 
+#include "KvLmUIEditorsShared.h"
+
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorWidgets.h>
 
@@ -34,10 +36,7 @@ namespace W = KvLmUIPropertyEditorWidgets;
 
 namespace {
 
-template <class T>
-bool isType(const KvRxValueType* type) {
-    return type == &KvRxValueType::Desc<T>::value();
-}
+using KvLmUIEditorsShared::isType;
 
 bool isUnsignedType(const KvRxValueType* t) {
     return isType<uint32_t>(t) || isType<uint64_t>(t);
@@ -104,12 +103,7 @@ bool acceptable(const QValidator& validator, QString text) {
     return validator.validate(text, pos) == QValidator::Acceptable;
 }
 
-QString decimal(qlonglong v) {
-    return QStringLiteral("%1").arg(v, 0, 10);
-}
-QString decimal(qulonglong v) {
-    return QStringLiteral("%1").arg(v, 0, 10);
-}
+using KvLmUIEditorsShared::decimal;
 
 /// The field of a control row: a tree line edit with the enlarged font.
 QLineEdit* createStyledLineEdit(QWidget* parent, const QString& text) {

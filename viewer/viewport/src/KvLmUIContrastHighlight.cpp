@@ -13,7 +13,7 @@ constexpr uint32_t kGrey = 0x808080u;
 // Most of the lit colour is the style's: 51 / 255 of the object's own shows through.
 constexpr uint8_t kTransparency = 51;
 
-bool rgbOf(const KvLmColorDef& c, uint32_t& out) {
+bool packedRgbInto(const KvLmColorDef& c, uint32_t& out) {
     uint8_t r = 0, g = 0, b = 0;
     if (!c.getColor(r, g, b))
         return false;
@@ -23,13 +23,14 @@ bool rgbOf(const KvLmColorDef& c, uint32_t& out) {
 
 // The faces colour of an attributed object, else its colour for all parts.
 bool ownColour(const KvLmAttributed& a, uint32_t& out) {
-    return rgbOf(a.getColor(KvLm::kFaces), out) || rgbOf(a.getColor(KvLm::kAll), out);
+    return packedRgbInto(a.getColor(KvLm::kFaces), out) ||
+           packedRgbInto(a.getColor(KvLm::kAll), out);
 }
 
 bool layerColour(const KvLmAttributed& a, uint32_t& out) {
     const KvLmLayerId layer = a.getLayer().getLayer();
     KvLmLayerPtr l = layer.isNull() ? KvLmLayerPtr() : layer.openObject(0);
-    return l && rgbOf(l->getColor(), out);
+    return l && packedRgbInto(l->getColor(), out);
 }
 
 KvLmHighlightEntry entryOf(uint32_t rgb) {

@@ -33,7 +33,7 @@ KvLmColorDef colorDefOf(uint32_t c) {
     return KvLmColorDef(uint8_t(c & 0xff), uint8_t((c >> 8) & 0xff), uint8_t((c >> 16) & 0xff));
 }
 
-uint32_t rgbOf(const KvLmColorDef& color) {
+uint32_t packedRgbOf(const KvLmColorDef& color) {
     uint8_t r = 0, g = 0, b = 0;
     color.getColor(r, g, b);
     return uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
@@ -194,11 +194,11 @@ void KvLmUICuttingPlaneParamsDlg::fillingEnable(int state) {
 }
 
 void KvLmUICuttingPlaneParamsDlg::cuttingPlaneColor(const KvLmColorDef& color) {
-    m_params.setFillingColor((m_params.fillingColor() & 0xff000000u) | rgbOf(color));
+    m_params.setFillingColor((m_params.fillingColor() & 0xff000000u) | packedRgbOf(color));
 }
 
 void KvLmUICuttingPlaneParamsDlg::cuttingPlanePatternColor(const KvLmColorDef& color) {
-    m_params.setFillingPatternColor(rgbOf(color));
+    m_params.setFillingPatternColor(packedRgbOf(color));
 }
 
 void KvLmUICuttingPlaneParamsDlg::alphaEdited() {

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const char16_t* const kTempName = u"$MarkupTempEntity";
+const char16_t* const kMarkupTempName = u"$MarkupTempEntity";
 }
 
 KvLmUILoadMarkupDlg::KvLmUILoadMarkupDlg(const KvLmModelId& markupsModel, QWidget* parent)
@@ -31,7 +31,7 @@ KvLmUILoadMarkupDlg::KvLmUILoadMarkupDlg(const KvLmModelId& markupsModel, QWidge
     if (KvLmModelPtr model = markupsModel.isNull() ? KvLmModelPtr() : markupsModel.openObject(0)) {
         for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step()) {
             KvLmEntityPtr e = it.current().openObject(0);
-            if (!e || e->getName() == KvString(kTempName))
+            if (!e || e->getName() == KvString(kMarkupTempName))
                 continue;
             auto* item = new QListWidgetItem(toQString(e->getName()), m_markupList);
             item->setData(Qt::UserRole,
@@ -101,7 +101,7 @@ KvLmUISaveMarkupDlg::KvLmUISaveMarkupDlg(const KvLmModelId& markupsModel,
     if (KvLmEntityPtr e = entity.isNull() ? KvLmEntityPtr() : entity.openObject(0))
         m_currentName = e->getName();
     m_nameEdit = new QLineEdit(this);
-    if (!(m_currentName == KvString(kTempName)))
+    if (!(m_currentName == KvString(kMarkupTempName)))
         m_nameEdit->setText(toQString(m_currentName));
     setFixedWidth(250);
     setWindowTitle(tr("Save view"));
@@ -122,7 +122,7 @@ KvLmUISaveMarkupDlg::~KvLmUISaveMarkupDlg() = default;
 
 void KvLmUISaveMarkupDlg::onOk() {
     m_name = toKvString(m_nameEdit->text());
-    if (!m_name.isEmpty() && !(m_name == KvString(kTempName))) {
+    if (!m_name.isEmpty() && !(m_name == KvString(kMarkupTempName))) {
         accept();
         return;
     }

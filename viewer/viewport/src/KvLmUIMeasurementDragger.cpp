@@ -24,7 +24,7 @@ using namespace KvLmDraggerResult;
 
 namespace {
 
-double pixelRatio() {
+double screenPixelRatio() {
     return qApp ? qApp->devicePixelRatio() : 1.0;
 }
 
@@ -98,7 +98,7 @@ KvLmUIMeasurementDragger::KvLmUIMeasurementDragger(const KvLmGsDeviceId& device,
     : KvLmUIBaseDragger(device, draggersModel)
     , m_viewModel(viewModel)
     , m_viewWidget(viewWidget) {
-    m_options.pickBoxSize = int32_t(pixelRatio() * 5);
+    m_options.pickBoxSize = int32_t(screenPixelRatio() * 5);
     KvLmUISnap::loadSnapOptions(m_options);
     if (!device.isNull()) {
         KvLmGsDevicePtr dev = device.openObject(1);

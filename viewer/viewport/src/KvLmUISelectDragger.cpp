@@ -36,7 +36,7 @@ const char* const kMenuStyle =
     " QMenu::item{ color: rgb(45, 50, 82); } QMenu::item::selected{ color: rgb(91, 99, 164); } "
     "QMenu::item::disabled{ color: rgb(134, 132, 130); } ";
 
-KvString toKv(const QString& s) {
+KvString toKvText(const QString& s) {
     return KvString(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
 }
 
@@ -107,7 +107,7 @@ KvLmUISelectDragger::KvLmUISelectDragger(const KvLmGsDeviceId& device, const KvL
 
     if (dev) {
         m_selectorViewId = dev->createView(
-            toKv(QStringLiteral("$KESTREL_LMVIEWER_SELECTORVIEW%1").arg(s_selectorCounter++)));
+            toKvText(QStringLiteral("$KESTREL_LMVIEWER_SELECTORVIEW%1").arg(s_selectorCounter++)));
     }
     KvLmModelPtr modelPtr = model.isNull() ? KvLmModelPtr() : model.openObject(0);
     if (KvLmDatabasePtr db =
@@ -672,7 +672,7 @@ const char* const kGeometryKindNames[] = {
     "SubInsert",   "SubEntity", "Nurbs",        "RasterImage", "InfiniteLine", "Mesh",
     "PointCloud",  "Grid",      "ColoredShape", "Box",         "Brep",         "RcsPointCloud"};
 
-QString toQ(const KvString& s) {
+QString toQText(const KvString& s) {
     return QString::fromUtf16(s.c_str(), int(s.length()));
 }
 
@@ -689,7 +689,7 @@ bool entityRow(QTableWidget& t, int row, const KvLmEntityId& id) {
     const int32_t type = id.getType();
     if (type == KvLmEntityId::kEntity || type == KvLmEntityId::kInsert) {
         KvLmEntityPtr e = id.openObject(0);
-        setCell(t, row, e ? e->getHandle() : 0, e ? toQ(e->getName()) : QString());
+        setCell(t, row, e ? e->getHandle() : 0, e ? toQText(e->getName()) : QString());
         return true;
     }
     setCell(t, row, 0, QString());
@@ -738,7 +738,7 @@ void KvLmUISelectDragger::showSelectionOutput() {
                 if (kind == KvLmGeometryType::kSubEntity) {
                     KvLmEntityPtr sub = it->openAsSubEntity(0);
                     setCell(*table, row++, sub ? sub->getHandle() : 0,
-                            sub ? toQ(sub->getName()) : QString());
+                            sub ? toQText(sub->getName()) : QString());
                 } else {
                     const QString name = kind >= 0 && kind < 24
                                              ? QString::fromLatin1(kGeometryKindNames[kind])

@@ -227,7 +227,7 @@ bool trianglesMeet(const std::array<V3, 3>& t, const std::array<V3, 3>& u, doubl
 }
 
 // A geometry's triangles in its own coordinates with their bounding volume tree.
-struct Mesh {
+struct CollisionMesh {
     uint64_t revision = 0;
     std::vector<float> pos;
     std::vector<uint32_t> tris;
@@ -287,10 +287,10 @@ public:
         static MeshCache c;
         return c;
     }
-    std::shared_ptr<const Mesh> get(uint64_t serial, const MeshView& v) {
+    std::shared_ptr<const CollisionMesh> get(uint64_t serial, const MeshView& v) {
         const LmStore::Node* node = LmStore::findNode(serial, LmStore::Kind::kGeometry);
         const uint64_t revision = node ? node->revision : 0;
-        auto current = [&](const Mesh& m) {
+        auto current = [&](const CollisionMesh& m) {
             return m.revision == revision && m.pos.size() == 3 * size_t(v.vertexCount) &&
                    m.tris.size() == 3 * size_t(v.triangleCount);
         };
@@ -307,7 +307,7 @@ public:
         auto it = shard.meshes.find(serial);
         if (it != shard.meshes.end() && current(*it->second))
             return it->second;
-        auto m = std::make_shared<Mesh>();
+        auto m = std::make_shared<CollisionMesh>();
         m->revision = revision;
         m->pos.assign(v.pos, v.pos + 3 * size_t(v.vertexCount));
         m->tris.assign(v.tris, v.tris + 3 * size_t(v.triangleCount));
@@ -324,7 +324,7 @@ private:
     static constexpr size_t kMeshesPerShard = 200000 / kShards;
     struct alignas(64) Shard {
         std::shared_mutex mutex;
-        std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> meshes;
+        std::unordered_map<uint64_t, std::shared_ptr<const CollisionMesh>> meshes;
     };
     std::array<Shard, kShards> m_shards;
 };
@@ -333,7 +333,7 @@ bool isSimilarity(const KvGeMatrix3d& m, double& s);
 
 // One drawn geometry of an object: its mesh, placement and world box.
 struct Piece {
-    std::shared_ptr<const Mesh> mesh;
+    std::shared_ptr<const CollisionMesh> mesh;
     KvGeMatrix3d toWorld, toLocal;
     double scale = 1; // toWorld.scale()
     // World units per local unit for a tree search in local coordinates: the scale of a
@@ -349,7 +349,7 @@ class PlacedPoints {
 public:
     static constexpr uint32_t kKeptVertices = 4096;
 
-    void reset(const Mesh& mesh, const KvGeMatrix3d& m) {
+    void reset(const CollisionMesh& mesh, const KvGeMatrix3d& m) {
         m_mesh = &mesh;
         m_matrix = &m;
         const size_t count = mesh.pos.size() / 3;
@@ -376,7 +376,7 @@ public:
     }
 
 private:
-    const Mesh* m_mesh = nullptr;
+    const CollisionMesh* m_mesh = nullptr;
     const KvGeMatrix3d* m_matrix = nullptr;
     bool m_kept = false;
     uint32_t m_generation = 0;
@@ -447,7 +447,7 @@ KvLmSubItemPath pathAt(const PickRecord& r, int32_t level, size_t depth = 0) {
 }
 
 // The result item of an object path (the outermost entity; a path only where it says more).
-KvLmSelectionItem itemOf(const KvLmSubItemPath& path) {
+KvLmSelectionItem itemOfPath(const KvLmSubItemPath& path) {
     KvLmSelectionItem item;
     item.m_entity = path.entities().front();
     if (path.entities().size() > 1 || !path.geometries().empty())
@@ -532,7 +532,7 @@ private:
         const auto [at, fresh] = m_indexOf.try_emplace(path, m_objects.size());
         if (!fresh)
             return at->second;
-        KvLmSelectionItem item = itemOf(path);
+        KvLmSelectionItem item = itemOfPath(path);
         m_objects.push_back(Object{std::move(path), std::move(item), {}, {}, 0});
         return m_objects.size() - 1;
     }
@@ -548,7 +548,7 @@ constexpr size_t kDualWalkFrom = 256;
 
 // Whether two pieces meet: a triangle of one within tol of one of the other, or one inside
 // the other when that one is closed.
-bool holds(const Piece& outer, const Piece& inner) {
+bool pieceHolds(const Piece& outer, const Piece& inner) {
     if (!outer.mesh->closed || inner.mesh->pos.empty())
         return false;
     for (int k = 0; k < 3; ++k)
@@ -571,7 +571,7 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
     if (std::min(a.mesh->tris.size(), b.mesh->tris.size()) / 3 > kDualWalkFrom) {
         if (surfaceDistance(a, b, std::max(t * (1.0 + 1e-9), 1e-150), t) <= t)
             return true;
-        return holds(a, b) || holds(b, a);
+        return pieceHolds(a, b) || pieceHolds(b, a);
     }
     // Walk the smaller piece's triangles against the larger's tree.
     const bool aSmaller = a.mesh->tris.size() <= b.mesh->tris.size();
@@ -623,7 +623,7 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
             return true;
     }
     // No surfaces meet: one closed piece may hold the other.
-    return holds(a, b) || holds(b, a);
+    return pieceHolds(a, b) || pieceHolds(b, a);
 }
 
 bool objectsMeet(const Object& a, const Object& b, double tol) {
@@ -677,12 +677,12 @@ bool isSimilarity(const KvGeMatrix3d& m, double& s) {
 
 // A piece seen in a common frame: its tree boxes and triangles there.
 struct InFrame {
-    const Mesh* mesh = nullptr;
+    const CollisionMesh* mesh = nullptr;
     KvGeMatrix3d toFrame;
     int kind = 2; // 0 identity, 1 a move only, 2 any other matrix
     double move[3] = {0, 0, 0};
 
-    InFrame(const Mesh* m, const KvGeMatrix3d& to)
+    InFrame(const CollisionMesh* m, const KvGeMatrix3d& to)
         : mesh(m)
         , toFrame(to) {
         const auto& e = to.entry;
@@ -843,7 +843,7 @@ double objectDistance(const Object& a, const Object& b) {
             double d = surfaceDistance(pa, pb, best);
             if (d <= pa.slack + pb.slack)
                 d = 0.0;
-            if (d > 0 && (holds(pa, pb) || holds(pb, pa)))
+            if (d > 0 && (pieceHolds(pa, pb) || pieceHolds(pb, pa)))
                 d = 0.0;
             best = std::min(best, d);
             if (best == 0)
@@ -926,7 +926,7 @@ PathOf levelPaths(int32_t level) {
 }
 
 // The top-level entities of a model whose bounds reach the box (expanded by tol).
-std::vector<uint64_t> entitiesNear(const KvLmModelId& model, const Box& box, double tol) {
+std::vector<uint64_t> entitiesNearBox(const KvLmModelId& model, const Box& box, double tol) {
     std::vector<uint64_t> out;
     const LmStore::Node* node = LmStore::findNode(model.serial(), LmStore::Kind::kModel);
     if (!node)
@@ -1211,15 +1211,15 @@ bool meetings(const std::vector<Object>& a, const std::vector<Object>& b,
 }
 
 // The pairs of the three operations, with the object lists they name.
-struct Run {
+struct CollisionRun {
     int32_t status = KvLmResult::kOk;
     std::vector<Object> a, b;
     bool same = false;
     Stop stop;
 };
 
-Run failedRun(int32_t status) {
-    Run r;
+CollisionRun failedRun(int32_t status) {
+    CollisionRun r;
     r.status = status;
     return r;
 }
@@ -1237,7 +1237,7 @@ std::vector<Object> objectsNear(const KvLmGsViewPtr& view, const KvLmGsViewId& v
                                 int32_t level) {
     if (!all.valid())
         return {};
-    const std::vector<uint64_t> near = entitiesNear(model, all, tol + 1e-6 * all.size());
+    const std::vector<uint64_t> near = entitiesNearBox(model, all, tol + 1e-6 * all.size());
     if (near.empty())
         return {};
     return objectsOf(view, viewId, model, &near, levelPaths(level));
@@ -1246,13 +1246,13 @@ std::vector<Object> objectsNear(const KvLmGsViewPtr& view, const KvLmGsViewId& v
 // A run in the view: `body` fills it; kNullInterface when the view is gone, kInvalidInput when
 // the operands are not usable.
 template <class Body>
-Run runIn(const KvLmGsViewId& viewId, bool usable, Body body) {
+CollisionRun runIn(const KvLmGsViewId& viewId, bool usable, Body body) {
     KvLmGsViewPtr view = viewId.openObject();
     if (view.isNull())
         return failedRun(KvLmResult::kNullInterface);
     if (!usable)
         return failedRun(KvLmResult::kInvalidInput);
-    Run r;
+    CollisionRun r;
     body(view, r);
     return r;
 }
@@ -1267,23 +1267,23 @@ placesOf(const std::vector<Object>& list) {
     return out;
 }
 
-Run runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
-              const KvLmCollisionOptions& options, size_t room, const TakeFound& take) {
+CollisionRun runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
+                       const KvLmCollisionOptions& options, size_t room, const TakeFound& take) {
     return runIn(
         viewId, !model.isNull(),
-        [&](const KvLmGsViewPtr& view, Run& r) {
+        [&](const KvLmGsViewPtr& view, CollisionRun& r) {
             r.a = objectsOf(view, viewId, model, nullptr, levelPaths(options.getLevel()));
             r.same = true;
             meetings(r.a, r.a, options, true, nullptr, room, &r.stop, take);
         });
 }
 
-Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
-                    const KvLmModelId& model, const KvLmCollisionOptions& options, size_t room,
-                    const TakeFound& take) {
+CollisionRun runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
+                             const KvLmModelId& model, const KvLmCollisionOptions& options,
+                             size_t room, const TakeFound& take) {
     return runIn(
         viewId, set && !model.isNull(),
-        [&](const KvLmGsViewPtr& view, Run& r) {
+        [&](const KvLmGsViewPtr& view, CollisionRun& r) {
             const int32_t level = options.getLevel();
             r.a = objectsOfSet(view, viewId, *set, level);
             Box all;
@@ -1304,12 +1304,12 @@ Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
         });
 }
 
-Run runSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& first,
-            const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options, size_t room,
-            const TakeFound& take) {
+CollisionRun runSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& first,
+                     const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options,
+                     size_t room, const TakeFound& take) {
     return runIn(
         viewId, first && second,
-        [&](const KvLmGsViewPtr& view, Run& r) {
+        [&](const KvLmGsViewPtr& view, CollisionRun& r) {
             r.a = objectsOfSet(view, viewId, *first, options.getLevel());
             r.b = objectsOfSet(view, viewId, *second, options.getLevel());
             meetings(r.a, r.b, options, false, nullptr, room, &r.stop, take);
@@ -1338,7 +1338,7 @@ int32_t streamRun(const KvLmCollisionOptions& options, uint32_t held,
         }
         return open;
     };
-    const Run r = runner(roomOf(options, held), take);
+    const CollisionRun r = runner(roomOf(options, held), take);
     if (open && !page.empty())
         consume(page);
     if (cut) {
@@ -1371,7 +1371,7 @@ int32_t toResults(Runner runner, const KvLmCollisionOptions& options, KvLmCollid
     first = KvLmCollidedResult::createObject(level);
     second = KvLmCollidedResult::createObject(level);
     std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>> items;
-    const Run r =
+    const CollisionRun r =
         runner(roomOf(options, 0), [&](const std::vector<Object>& a, const std::vector<Object>& b,
                                        const Found* found, size_t count) {
             for (size_t k = 0; k < count; ++k)

@@ -31,7 +31,7 @@ constexpr float kTopBias = -2e-4f;
 constexpr float kPartVertexSize = 5.0f;
 
 // The rasteriser's form of a matrix: its 16 entries, row-major (the convention is the same).
-const double* rowMajor(const KvGeMatrix3d& m) {
+const double* rowMajorOf(const KvGeMatrix3d& m) {
     static_assert(sizeof(m.entry) == 16 * sizeof(double), "KvGeMatrix3d holds 4x4 doubles");
     return &m.entry[0][0];
 }
@@ -511,7 +511,7 @@ public:
                 drawTopMesh(a, m, v);
             } else {
                 const PartHighlight part(a, v, lookFor(a), worldToClip * m);
-                m_r->setModelTransform(rowMajor(m));
+                m_r->setModelTransform(rowMajorOf(m));
                 drawTopFaces(a, part.view, lookFor(a));
                 drawPartEdges(a, v, part, lookFor(a));
                 drawPartPoints(a, part, lookFor(a));
@@ -550,7 +550,7 @@ public:
 
     void drawTopMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
         const Look& look = lookFor(a);
-        m_r->setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajorOf(m));
         drawTopFaces(a, v, look);
         if (!look.edges || !v.edges || v.edgeCount == 0)
             return;
@@ -643,7 +643,7 @@ public:
 
     void drawOwnedMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
         const Look& look = lookFor(a);
-        m_r->setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajorOf(m));
         const bool whole = highlightedWhole(a);
         const bool wantEdges = ((v.edges && v.edgeCount > 0) || v.everySide) &&
                                (m_mode <= 2 || m_mode >= 5 || (whole && look.edges));
@@ -782,7 +782,7 @@ public:
             return false;
         if (facesOnly)
             return true;
-        m_r->setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajorOf(m));
         const KvLmRasterStyle s = lineSetStyle(a);
         KvLmRasterMesh rm;
         rm.positions = v.pos;
@@ -817,7 +817,7 @@ public:
 
     void drawLineSet(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                      const uint32_t* idx, uint32_t segs) {
-        m_r->setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajorOf(m));
         m_r->drawLines(lineSetStyle(a), pos, n, idx, segs);
     }
 
@@ -879,7 +879,7 @@ public:
     void drawPoints(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                     const uint32_t* colors, float size) {
         const Look& look = lookFor(a);
-        m_r->setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajorOf(m));
         KvLmRasterStyle s = base(a);
         s.pointSize = std::max(size, 1.0f) * pixelScale;
         s.pickSubFlags = kVertexFlag;
@@ -964,7 +964,7 @@ public:
                 out[k] = float(run.xDir[k] * dx + run.yDir[k] * dy);
         };
         m_r->setModelTransform(
-            rowMajor(m * translationBy(run.origin[0], run.origin[1], run.origin[2])));
+            rowMajorOf(m * translationBy(run.origin[0], run.origin[1], run.origin[2])));
         if (!mask.texture) {
             // No fonts: a thin box where the text stands, so that it still shows and picks.
             float box[12];
@@ -1006,7 +1006,7 @@ public:
 
     void drawImage(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) {
         const Look& look = lookFor(a);
-        m_r->setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajorOf(m));
         float quad[12];
         q.corners(quad);
         KvLmRasterStyle s = base(a);
@@ -1382,7 +1382,7 @@ bool replayView(const RecordedView& rv, KvLmRasterFrame& frame, const std::atomi
     // A frame that a newer one replaces stops within its draw calls, not only between them.
     r.setCancelFlag(cancel);
     applyLight(r, rv.light);
-    r.setCamera(rowMajor(rv.cam.worldToClip), rowMajor(rv.cam.worldToEye));
+    r.setCamera(rowMajorOf(rv.cam.worldToClip), rowMajorOf(rv.cam.worldToEye));
     r.setClipPlanes(rv.section.planes.data(), int(rv.section.planes.size() / 4));
     RasterSink sink(static_cast<const RasterSink&>(*rv.setup), &r);
     r.setLinesAfterFaces(sink.edgesOverFaces());

@@ -17,7 +17,7 @@ void segment(Tess& t, const V3& a, const V3& b) {
     t.edge(i, i + 1);
 }
 
-void circle(Tess& t, const V3& c, const V3& u, const V3& v, double r) {
+void gridCircle(Tess& t, const V3& c, const V3& u, const V3& v, double r) {
     const uint32_t first = t.count();
     for (int32_t k = 0; k < kCircleSegments; ++k) {
         const double a = 2.0 * kPi * k / kCircleSegments;
@@ -28,7 +28,7 @@ void circle(Tess& t, const V3& c, const V3& u, const V3& v, double r) {
         t.edge(first + uint32_t(k), first + uint32_t((k + 1) % kCircleSegments));
 }
 
-void cross(Tess& t, const V3& at, const V3& armA, const V3& armB) {
+void gridCross(Tess& t, const V3& at, const V3& armA, const V3& armB) {
     segment(t, at - armA, at + armA);
     segment(t, at - armB, at + armB);
 }
@@ -70,7 +70,7 @@ void quadratic(const GridShape& g, Tess& major, Tess& minor) {
         const double f = armFactor(g.crossSize);
         for (int32_t i = -n1; i <= n1; i += s1)
             for (int32_t j = -n2; j <= n2; j += s2)
-                cross(major, o + ax * double(i) + ay * double(j), ax * f, ay * f);
+                gridCross(major, o + ax * double(i) + ay * double(j), ax * f, ay * f);
     }
     if (!g.minor || ax.len() / g.xDivide < g.minSpacing || ay.len() / g.yDivide < g.minSpacing)
         return;
@@ -101,7 +101,7 @@ void radial(const GridShape& g, Tess& major, Tess& minor) {
     if (g.style == 0) {
         const int32_t s = strideFor(step, g.minSpacing);
         for (int32_t i = s; i <= rings; i += s)
-            circle(major, g.origin, u, v, step * i);
+            gridCircle(major, g.origin, u, v, step * i);
         for (int32_t k = 0; k < spokes; ++k)
             segment(major, g.origin, g.origin + spoke(2.0 * kPi * k / spokes) * outer);
     } else {
@@ -110,7 +110,7 @@ void radial(const GridShape& g, Tess& major, Tess& minor) {
         for (int32_t i = 0; i <= rings; i += s)
             for (int32_t k = 0; k < std::max(spokes, 1); ++k) {
                 const V3 d = spoke(spokes > 0 ? 2.0 * kPi * k / spokes : 0.0);
-                cross(major, g.origin + d * (step * i), d * f, n.cross(d).unit() * f);
+                gridCross(major, g.origin + d * (step * i), d * f, n.cross(d).unit() * f);
                 if (i == 0)
                     break;
             }
@@ -119,7 +119,7 @@ void radial(const GridShape& g, Tess& major, Tess& minor) {
         return;
     for (int32_t i = 0; i < rings; ++i)
         for (int32_t k = 1; k < g.xDivide; ++k)
-            circle(minor, g.origin, u, v, step * (i + double(k) / g.xDivide));
+            gridCircle(minor, g.origin, u, v, step * (i + double(k) / g.xDivide));
     for (int32_t k = 0; k < spokes; ++k)
         for (int32_t m = 1; m < g.yDivide; ++m)
             segment(minor, g.origin,

@@ -50,7 +50,7 @@ Side sideOf(const BspPolygon& poly, const Plane& pl, double tol) {
     return Side(side);
 }
 
-BspCorner mix(const BspCorner& a, const BspCorner& b, double t) {
+BspCorner mixCorner(const BspCorner& a, const BspCorner& b, double t) {
     BspCorner c;
     for (int j = 0; j < 3; ++j) {
         c.eye[j] = a.eye[j] + (b.eye[j] - a.eye[j]) * t;
@@ -75,14 +75,14 @@ void split(const BspPolygon& poly, const Plane& pl, double tol, BspPolygon& fron
         if (sp <= 0)
             back.corners.push_back(p);
         if (sp * sq < 0) {
-            const BspCorner c = mix(p, q, dp / (dp - dq));
+            const BspCorner c = mixCorner(p, q, dp / (dp - dq));
             front.corners.push_back(c);
             back.corners.push_back(c);
         }
     }
 }
 
-struct Node {
+struct BspNode {
     Plane plane;
     bool hasPlane = false;
     std::vector<uint32_t> on; // in the polygons' order
@@ -122,7 +122,7 @@ bool bspBackToFront(std::vector<BspPolygon>&& polygons, bool perspective, double
                     const std::atomic<bool>* cancel) {
     const auto stopped = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
     std::vector<BspPolygon> pool = std::move(polygons);
-    std::vector<Node> nodes;
+    std::vector<BspNode> nodes;
     struct Job {
         std::vector<uint32_t> list;
         int32_t parent = -1;
@@ -206,7 +206,7 @@ bool bspBackToFront(std::vector<BspPolygon>&& polygons, bool perspective, double
     while (!stack.empty()) {
         const Visit v = stack.back();
         stack.pop_back();
-        Node& n = nodes[v.node];
+        BspNode& n = nodes[v.node];
         if (v.expanded || !n.hasPlane) {
             for (const uint32_t p : n.on)
                 out.push_back(std::move(pool[p]));

@@ -16,7 +16,7 @@ namespace {
 
 // A primitive's box and centre, kept with it while the build reorders them: the splits and
 // the nodes' boxes read them in order.
-struct Item {
+struct PrimItem {
     float lo[3], hi[3], centre[3];
     uint32_t prim;
 };
@@ -24,11 +24,11 @@ struct Item {
 // The box of items [first, first + count) into nd; a leaf when they are few enough, else split
 // at the median of the longest side's centres (the items reordered so): answers the left half's
 // size, 0 for a leaf.
-uint32_t splitNode(Item* items, uint32_t first, uint32_t count, PrimTree::Node& nd) {
+uint32_t splitNode(PrimItem* items, uint32_t first, uint32_t count, PrimTree::Node& nd) {
     for (int k = 0; k < 3; ++k)
         nd.lo[k] = FLT_MAX, nd.hi[k] = -FLT_MAX;
     for (uint32_t i = first; i < first + count; ++i) {
-        const Item& b = items[i];
+        const PrimItem& b = items[i];
         for (int k = 0; k < 3; ++k)
             nd.lo[k] = std::min(nd.lo[k], b.lo[k]), nd.hi[k] = std::max(nd.hi[k], b.hi[k]);
     }
@@ -43,7 +43,7 @@ uint32_t splitNode(Item* items, uint32_t first, uint32_t count, PrimTree::Node& 
     const uint32_t half = count / 2;
     std::nth_element(
         items + first, items + first + half, items + first + count,
-        [axis](const Item& x, const Item& y) { return x.centre[axis] < y.centre[axis]; });
+        [axis](const PrimItem& x, const PrimItem& y) { return x.centre[axis] < y.centre[axis]; });
     nd.count = 0;
     return half;
 }
@@ -65,8 +65,8 @@ uint32_t nodeCount(uint32_t count, std::map<uint32_t, uint32_t>& known) {
 
 // The subtree of items [first, first + count) on one thread: its root at nodes[root], the
 // others from nodes[offset] on, children after their parent.
-void buildSubtree(Item* items, uint32_t first, uint32_t count, PrimTree::Node* nodes, uint32_t root,
-                  uint32_t offset) {
+void buildSubtree(PrimItem* items, uint32_t first, uint32_t count, PrimTree::Node* nodes,
+                  uint32_t root, uint32_t offset) {
     uint32_t next = offset;
     std::vector<Job> jobs{{root, first, count}};
     while (!jobs.empty()) {
@@ -119,15 +119,15 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
     if (n == 0)
         return;
     // Items are written once by the threads, their pages made resident on them first.
-    const std::unique_ptr<Item[]> items(new Item[n]);
-    LmImport::makeResidentOnThreads(items.get(), size_t(n) * sizeof(Item));
+    const std::unique_ptr<PrimItem[]> items(new PrimItem[n]);
+    LmImport::makeResidentOnThreads(items.get(), size_t(n) * sizeof(PrimItem));
     LmImport::runTasks(runs, threads, [&](size_t r, unsigned) {
         const uint32_t end = uint32_t(std::min<size_t>(count, (r + 1) * kRun));
         uint32_t at = kept[r];
         for (uint32_t p = uint32_t(r * kRun); p < end; ++p) {
             if (!valid(p))
                 continue;
-            Item& it = items[at++];
+            PrimItem& it = items[at++];
             it.prim = p;
             for (int k = 0; k < 3; ++k) {
                 float lo = FLT_MAX, hi = -FLT_MAX;

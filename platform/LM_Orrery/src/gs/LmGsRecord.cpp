@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kBorrowPointsFrom = 1u << 20;
 
 template <class T>
-const T* keep(std::vector<T>& into, const T* from, size_t n) {
+const T* keepCopy(std::vector<T>& into, const T* from, size_t n) {
     if (!from)
         return nullptr;
     into.assign(from, from + n);
@@ -46,17 +46,17 @@ struct MeshCall : RecordedCall {
         v = from;
         if (from.keepAlive)
             return;
-        v.pos = keep(pos, from.pos, 3 * size_t(from.vertexCount));
-        v.normals = keep(normals, from.normals, 3 * size_t(from.vertexCount));
-        v.vertexColors = keep(vertexColors, from.vertexColors, from.vertexCount);
-        v.tris = keep(tris, from.tris, 3 * size_t(from.triangleCount));
-        v.triFace = keep(triFace, from.triFace, from.triangleCount);
-        v.triColors = keep(triColors, from.triColors, from.triangleCount);
-        v.edges = keep(edges, from.edges, 2 * size_t(from.edgeCount));
-        v.isolines = keep(isolines, from.isolines, 2 * size_t(from.isolineCount));
-        v.sideTris = keep(sideTris, from.sideTris, 3 * size_t(from.sideTriCount));
-        v.ownedSides = keep(ownedSides, from.ownedSides, from.sideTriCount);
-        v.looseEdges = keep(looseEdges, from.looseEdges, 2 * size_t(from.looseEdgeCount));
+        v.pos = keepCopy(pos, from.pos, 3 * size_t(from.vertexCount));
+        v.normals = keepCopy(normals, from.normals, 3 * size_t(from.vertexCount));
+        v.vertexColors = keepCopy(vertexColors, from.vertexColors, from.vertexCount);
+        v.tris = keepCopy(tris, from.tris, 3 * size_t(from.triangleCount));
+        v.triFace = keepCopy(triFace, from.triFace, from.triangleCount);
+        v.triColors = keepCopy(triColors, from.triColors, from.triangleCount);
+        v.edges = keepCopy(edges, from.edges, 2 * size_t(from.edgeCount));
+        v.isolines = keepCopy(isolines, from.isolines, 2 * size_t(from.isolineCount));
+        v.sideTris = keepCopy(sideTris, from.sideTris, 3 * size_t(from.sideTriCount));
+        v.ownedSides = keepCopy(ownedSides, from.ownedSides, from.sideTriCount);
+        v.looseEdges = keepCopy(looseEdges, from.looseEdges, 2 * size_t(from.looseEdgeCount));
     }
     void play(ReplayTarget& t) const override {
         if (sides)
@@ -168,8 +168,8 @@ void RecordingSink::keptLines(const Attr& a, const KvGeMatrix3d& m, const float*
         c->pos = pos;
         c->idx = idx;
     } else {
-        c->pos = keep(c->ownPos, pos, 3 * size_t(vertexCount));
-        c->idx = keep(c->ownIdx, idx, 2 * size_t(segmentCount));
+        c->pos = keepCopy(c->ownPos, pos, 3 * size_t(vertexCount));
+        c->idx = keepCopy(c->ownIdx, idx, 2 * size_t(segmentCount));
     }
     c->vertexCount = vertexCount;
     c->segments = idx ? segmentCount : 0;
@@ -186,8 +186,8 @@ void takePoints(PointsCall& c, const float* pos, uint32_t count, const uint32_t*
         c.colors = colors;
         out.borrows = true;
     } else {
-        c.pos = keep(c.ownPos, pos, 3 * size_t(count));
-        c.colors = keep(c.ownColors, colors, count);
+        c.pos = keepCopy(c.ownPos, pos, 3 * size_t(count));
+        c.colors = keepCopy(c.ownColors, colors, count);
     }
     out.primitives += count;
 }

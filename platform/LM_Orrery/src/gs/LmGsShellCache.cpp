@@ -651,7 +651,8 @@ bool givenNormalsInto(ShellCache& c, const std::vector<double>& given, unsigned 
 }
 
 // The outline edges of every face and hole whose two ends are valid.
-void outlineEdges(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl, unsigned threads) {
+void shellOutlineEdges(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl,
+                       unsigned threads) {
     if (c.triangleList) {
         const size_t nt = c.tris.size() / 3;
         c.edges.resize(6 * nt);
@@ -1068,7 +1069,7 @@ void ShellCache::addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool w
     makeStoredTriangles();
     const unsigned threads = LmImport::importThreads();
     if (wantEdges && !hasEdges)
-        outlineEdges(*this, storedVertices, fl, threads);
+        shellOutlineEdges(*this, storedVertices, fl, threads);
     if (wantEdgesOnce && !hasEdgesOnce) {
         if (triangleList) {
             const TrianglesByRange byRange(tris.data(), tris.size() / 3, storedVertices, threads,

@@ -221,7 +221,7 @@ void surface(Nearest& best, const Tess& t, int32_t mode) {
 }
 
 /// Shells and coloured shapes: vertices (0), faces and edges (2), edge midpoints (4).
-void faceList(Nearest& best, const K::Node& g, int32_t mode) {
+void snapFaceList(Nearest& best, const K::Node& g, int32_t mode) {
     const Points pts(g, K::kPoints);
     const size_t nv = pts.size();
     if (mode == 0) {
@@ -659,7 +659,7 @@ void ellipse(Nearest& best, const K::Node& g, int32_t mode) {
 
 void shell(Nearest& best, const K::Node& g, int32_t mode) {
     if (!treeFaceList(best, g, mode))
-        faceList(best, g, mode);
+        snapFaceList(best, g, mode);
 }
 
 // The kinds snapPoint snaps to: the modes each supports (bit m for mode m) and the search of
@@ -681,7 +681,7 @@ constexpr SnapKind kSnapKinds[] = {
     {kBox, bit(0) | bit(2) | bit(3) | bit(4), solid},
     {kShell, bit(0) | bit(2) | bit(4), shell},
     {kMesh, bit(0) | bit(2) | bit(4), mesh},
-    {kColoredShape, bit(0) | bit(2) | bit(4), faceList},
+    {kColoredShape, bit(0) | bit(2) | bit(4), snapFaceList},
     {kSphere, bit(2) | bit(3), solid},
     {kCylinder, bit(2) | bit(3), solid},
     {kNurbs, bit(0) | bit(2), nurbs},

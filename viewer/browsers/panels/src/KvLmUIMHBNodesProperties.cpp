@@ -1,6 +1,8 @@
 // KvLmUIMHBNodesProperties: node records by category, scene properties and file timings.
 #include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
 
+#include "KvLmUIPanelsShared.h"
+
 #include "KvLmUIPropertyTreeSteps.h"
 
 #include <ViewerProperties/KvLmUIPropertyRows.h>
@@ -24,9 +26,7 @@
 #include <cmath>
 
 namespace {
-QString toQ(const KvString& s) {
-    return QString::fromUtf16(s.c_str(), s.getLength());
-}
+using KvLmUIPanelsShared::toQ;
 QString seconds(int64_t ms) {
     return QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'g');
 }

@@ -1,6 +1,8 @@
 // KvLmUIMHBObjectTreeExplorer: per-device states, filling, lazy expansion and captions.
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 
+#include "KvLmUIPanelsShared.h"
+
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -19,11 +21,9 @@
 #include <unordered_set>
 
 namespace {
-constexpr int kMaxDepth = 512;
+using KvLmUIPanelsShared::kMaxDepth;
 
-QString toQ(const KvString& s) {
-    return QString::fromUtf16(s.c_str(), s.getLength());
-}
+using KvLmUIPanelsShared::toQ;
 
 // The view kind a geometry is meant for: 1 wireframe views, 2 rendered views, 0 every view.
 int targetKindOf(const KvLmGeometryDataId& id) {

@@ -2,6 +2,8 @@
 // and the geometry statistic.
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 
+#include "KvLmUIPanelsShared.h"
+
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
@@ -33,7 +35,7 @@
 #include <unordered_set>
 
 namespace {
-constexpr int kMaxDepth = 512;
+using KvLmUIPanelsShared::kMaxDepth;
 
 bool serviceModel(const KvLmModelPtr& m) {
     const KvString name = m->getName();

@@ -2,6 +2,8 @@
 // tree (a selection made in a view is revealed).
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 
+#include "KvLmUIPanelsShared.h"
+
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -20,7 +22,7 @@
 #include <unordered_set>
 
 namespace {
-constexpr int kMaxDepth = 512;
+using KvLmUIPanelsShared::kMaxDepth;
 constexpr int32_t kLevel = 2, kMode = 5;
 } // namespace
 

@@ -2,6 +2,8 @@
 // the member rows of a native object, the tab state and the "File" page.
 #include <ViewerBrowserPanels/KvLmUIObjectNativeProperties.h>
 
+#include "KvLmUIPanelsShared.h"
+
 #include "KvLmUIPropertyTreeSteps.h"
 
 #include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
@@ -28,9 +30,7 @@
 
 namespace {
 
-QString toQ(const KvString& s) {
-    return QString::fromUtf16(s.c_str(), s.getLength());
-}
+using KvLmUIPanelsShared::toQ;
 KvString toKv(const QString& s) {
     return KvString(std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())));
 }

@@ -1,6 +1,8 @@
 // KvLmUIOrreryObjectExplorer: filling, lazy expansion by category, announcing and selecting.
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
 
+#include "KvLmUIPanelsShared.h"
+
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -20,9 +22,7 @@
 #include <functional>
 
 namespace {
-QString toQ(const KvString& s) {
-    return QString::fromUtf16(s.c_str(), s.getLength());
-}
+using KvLmUIPanelsShared::toQ;
 bool dollar(const KvString& s) {
     return !s.isEmpty() && s[0] == u'$';
 }
