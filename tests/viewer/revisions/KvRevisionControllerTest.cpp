@@ -296,6 +296,25 @@ TEST_F(ControllerFixture, ListingFollowsReferencesAndParents) {
           {"b", {"master"}, false, 1},
           {"f", {"feature", "master"}, true, 1},
           {"a", {"feature", "master"}, false, 0}}},
+        // One time stamp for every commit (a script's): children still come before their
+        // parents, though "feature" is walked first and reaches f and a before master's m and b.
+        {"a merge made in one second",
+         {{"a", "master", {}, "x", "a", d(1), psfLineDrawing({{0x101, 1}, {0x102, 1}})},
+          {"f", "feature", {"a"}, "x", "f", d(1), psfLineDrawing({{0x101, 1}, {0x102, 5}})},
+          {"b", "master", {"a"}, "x", "b", d(1), psfLineDrawing({{0x101, 7}, {0x102, 1}})},
+          {"m",
+           "master",
+           {"b", "f"},
+           "x",
+           "Merge",
+           d(1),
+           psfLineDrawing({{0x101, 7}, {0x102, 5}, {0x103, 1}})}},
+         {},
+         {"feature", "master"},
+         {{"m", {"master"}, true, 2},
+          {"f", {"feature", "master"}, true, 1},
+          {"b", {"master"}, false, 1},
+          {"a", {"feature", "master"}, false, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +357,39 @@ TEST_F(ControllerFixture, ListingFollowsReferencesAndParents) {
             EXPECT_EQ(m.description, KvString(u"Merge"));
         }
     }
+}
+
+TEST_F(ControllerFixture, ALineOfCommitsOfOneTimeStampListsAsALine) {
+    // A script's commits, all in one second: newest first as the history runs, each record's
+    // parent the next one (a sort of equal keys alone scrambles so long a run).
+    path = dir.file("s.psf");
+    const KvString file = k(path);
+    KvLmVhWriter::init(file);
+    std::vector<KvLmVhDigest> line;
+    {
+        KvLmVhWriter w(file);
+        w.setDurable(false);
+        KvLmDbDrawing drawing = psfLineDrawing({{0x10, 0}});
+        for (int i = 0; i < 3000; ++i) {
+            drawing.objects[1].points[1].x = i;
+            KvLmVhCommitAnnotation a(u"ann", u"step", KvTimeStamp::fromMilliseconds(1000));
+            std::vector<KvLmVhDigest> parents;
+            if (!line.empty())
+                parents.push_back(line.back());
+            line.push_back(w.commit(parents, a, drawing));
+        }
+        w.setReference(u"master", line.back());
+    }
+    hash = psfFileHash(path);
+    open();
+    const KvArray<RevisionRecord> records = list();
+    ASSERT_EQ(records.size(), 3000);
+    int32_t misplaced = 0, first = -1;
+    for (int32_t i = 0; i < 3000; ++i)
+        if (records[i].digest != line[size_t(2999 - i)] && misplaced++ == 0)
+            first = i;
+    EXPECT_EQ(misplaced, 0) << "the first at row " << first;
+    EXPECT_TRUE(records[0].isHead);
 }
 
 TEST_F(ControllerFixture, BranchListsAreThoseOfTheWalkOfEveryReference) {

@@ -208,6 +208,56 @@ RevisionRecord KvRevisionController::makeRevisionRecord(const KvLmVhRepositoryPt
     return r;
 }
 
+namespace {
+
+// Records of one time stamp (a script's commits, say) are put children first, so the graph
+// draws a line of history as a line: within each run of equal dates, a record comes only after
+// every record of the run it is a parent of, and otherwise keeps its place.
+void childrenFirstAmongEqualDates(std::vector<RevisionRecord>& list) {
+    for (size_t begin = 0; begin < list.size();) {
+        const auto date = list[begin].commit.annotation.date.packedValue();
+        size_t end = begin + 1;
+        while (end < list.size() && list[end].commit.annotation.date.packedValue() == date)
+            ++end;
+        if (end - begin > 1) {
+            std::map<KvLmVhDigest, size_t> at;
+            for (size_t i = begin; i < end; ++i)
+                at.emplace(list[i].digest, i - begin);
+            // children[k]: how many records of the run have record k as a parent.
+            std::vector<size_t> children(end - begin, 0);
+            for (size_t i = begin; i < end; ++i)
+                for (const KvLmVhDigest& parent : list[i].commit.parents)
+                    if (auto it = at.find(parent); it != at.end())
+                        ++children[it->second];
+            std::set<size_t> ready;
+            for (size_t k = 0; k < children.size(); ++k)
+                if (children[k] == 0)
+                    ready.insert(k);
+            std::vector<size_t> order;
+            order.reserve(end - begin);
+            while (!ready.empty()) {
+                const size_t k = *ready.begin();
+                ready.erase(ready.begin());
+                order.push_back(k);
+                for (const KvLmVhDigest& parent : list[begin + k].commit.parents)
+                    if (auto it = at.find(parent); it != at.end() && --children[it->second] == 0)
+                        ready.insert(it->second);
+            }
+            // A history is acyclic, so every record is placed; were one not, the run stays.
+            if (order.size() == end - begin) {
+                std::vector<RevisionRecord> ordered;
+                ordered.reserve(order.size());
+                for (size_t k : order)
+                    ordered.push_back(std::move(list[begin + k]));
+                std::move(ordered.begin(), ordered.end(), list.begin() + std::ptrdiff_t(begin));
+            }
+        }
+        begin = end;
+    }
+}
+
+} // namespace
+
 void KvRevisionController::listRevisions(KvArray<KvString>& branches,
                                          KvArray<RevisionRecord>& records) {
     if (m_listKept && m_database) {
@@ -297,9 +347,11 @@ void KvRevisionController::readRevisionList(KvArray<KvString>& branches,
             }
         }
     }
-    std::sort(list.begin(), list.end(), [](const RevisionRecord& a, const RevisionRecord& b) {
-        return a.commit.annotation.date.packedValue() > b.commit.annotation.date.packedValue();
-    });
+    std::stable_sort(
+        list.begin(), list.end(), [](const RevisionRecord& a, const RevisionRecord& b) {
+            return a.commit.annotation.date.packedValue() > b.commit.annotation.date.packedValue();
+        });
+    childrenFirstAmongEqualDates(list);
     records.reserve(int32_t(list.size()));
     for (auto& r : list)
         records.append(std::move(r));
