@@ -128,10 +128,13 @@ function(kestrel_add_module name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK})
   endif()
   # Modules ship: unused sections are dropped and local symbols are not kept. Sanitizer builds
-  # keep them for their reports.
+  # keep them for their reports, and so do builds for profiles.
   if(NOT KESTREL_ASAN AND NOT KESTREL_TSAN)
     target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
-    target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--strip-all)
+    target_link_options(${name} PRIVATE -Wl,--gc-sections)
+    if(NOT KESTREL_KEEP_SYMBOLS)
+      target_link_options(${name} PRIVATE -Wl,--strip-all)
+    endif()
   endif()
 endfunction()
 
