@@ -9,6 +9,9 @@
 #include <sdai/KvSpfFilers.h>
 #include <sdai/Select.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <string>
 
 namespace KvIfc4x2::spf {
@@ -16,6 +19,26 @@ namespace KvIfc4x2::spf {
 namespace {
 
 thread_local std::vector<const char*>* t_trace = nullptr;
+// The threads that have a trace set: while none has, a read does not look at its own.
+std::atomic<int> g_traces{0};
+
+void trace(const char* location) {
+    if (g_traces.load(std::memory_order_relaxed) != 0 && t_trace)
+        t_trace->push_back(location);
+}
+
+// A-Z for a-z, every other byte as it is.
+constexpr std::array<unsigned char, 256> kUpper = [] {
+    std::array<unsigned char, 256> upper{};
+    for (int c = 0; c < 256; ++c)
+        upper[std::size_t(c)] = (c >= 'a' && c <= 'z') ? (unsigned char)(c - 32) : (unsigned char)c;
+    return upper;
+}();
+
+constexpr std::uint32_t kHashStart = 2166136261u;
+inline std::uint32_t hashStep(std::uint32_t hash, unsigned char byte) {
+    return (hash ^ byte) * 16777619u;
+}
 
 template <class T>
 T& member(char* base, const Field& f) {
@@ -86,17 +109,82 @@ void checkReference(KvDAI::KvSpfFilerBase* filer, const KvDAIObjectId& id, const
 
 const AggrOps kBinaryListOps{&readBinaryList, &writeBinaryList};
 
+EnumIndex::EnumIndex(std::int32_t count, const char* (*text)(std::int32_t)) {
+    std::size_t size = 4;
+    while (size < 2 * std::size_t(count > 0 ? count : 0))
+        size *= 2;
+    m_slots.resize(size);
+    m_mask = size - 1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const char* t = text(i);
+        if (!t)
+            continue;
+        const std::string_view item(t);
+        std::uint32_t hash = kHashStart;
+        for (const char c : item)
+            hash = hashStep(hash, static_cast<unsigned char>(c));
+        std::size_t at = hash & m_mask;
+        // The first item of a text is the one found (a later one of the same text never is).
+        bool known = false;
+        for (; m_slots[at].text; at = (at + 1) & m_mask)
+            known = known || std::string_view(m_slots[at].text, m_slots[at].length) == item;
+        if (known)
+            continue;
+        m_slots[at] = Slot{t, std::uint32_t(item.size()), i};
+        m_longest = std::max(m_longest, item.size());
+    }
+}
+
+std::int32_t EnumIndex::find(std::string_view token) const {
+    if (token.size() > m_longest)
+        return -1;
+    std::uint32_t hash = kHashStart;
+    for (const char c : token)
+        hash = hashStep(hash, kUpper[static_cast<unsigned char>(c)]);
+    for (std::size_t at = hash & m_mask; m_slots[at].text; at = (at + 1) & m_mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.length != token.size())
+            continue;
+        std::size_t k = 0;
+        while (k < token.size() &&
+               kUpper[static_cast<unsigned char>(token[k])] ==
+                   static_cast<unsigned char>(slot.text[k]))
+            ++k;
+        if (k == token.size())
+            return slot.item;
+    }
+    return -1;
+}
+
 void setGuardTrace(std::vector<const char*>* trace) {
+    if ((trace != nullptr) != (t_trace != nullptr))
+        g_traces.fetch_add(trace ? 1 : -1, std::memory_order_relaxed);
     t_trace = trace;
 }
 
-KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow& row,
-                    KvDAI::KvSpfFilerBase* filer) {
-    if (t_trace)
-        t_trace->push_back(row.inLocation);
-    self->assertWriteEnabled(row.inLocation);
-    if (row.ancestor)
-        readFields(self, base, *row.ancestor, filer);
+namespace {
+
+// An enumeration read through a filer that gives no item in place: its text.
+[[gnu::noinline]] std::int32_t enumerationByText(KvDAI::KvSpfFilerBase* filer, const Field& f,
+                                                 std::string& text) {
+    text = filer->rdEnumerationToStr(f.optional, f.notFirst).str();
+    return f.enumOps->toValue(text.c_str());
+}
+
+[[gnu::noinline]] void unknownItem(KvDAI::KvSpfFilerBase* filer, std::string_view item) {
+    filer->valueProblem(("unknown enumeration item ." + std::string(item) + ".").c_str(), true);
+}
+
+// The positions of a row after those of its ancestors' rows (the guard ran for the row the
+// transfer began with: the same instance answers each of them the same).
+void readRow(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* filer) {
+    if (row.ancestor) {
+        trace(row.ancestor->inLocation);
+        readRow(base, *row.ancestor, filer);
+    }
+    // Whether the filer checks its records against the rules, asked once (it holds for the
+    // whole record).
+    int checksRules = -1;
     for (std::int32_t i = 0; i < row.count; ++i) {
         const Field& f = row.fields[i];
         switch (f.kind) {
@@ -124,15 +212,24 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
             break;
         case kReference:
             filer->rdReference(member<KvDAIObjectId>(base, f), f.notFirst);
-            if (f.entitySlot && !filer->checksRules())
-                checkReference(filer, member<KvDAIObjectId>(base, f), f);
+            if (f.entitySlot) {
+                if (checksRules < 0)
+                    checksRules = filer->checksRules() ? 1 : 0;
+                if (!checksRules)
+                    checkReference(filer, member<KvDAIObjectId>(base, f), f);
+            }
             break;
         case kEnumeration: {
-            const KvAnsiString text = filer->rdEnumerationToStr(f.optional, f.notFirst);
-            const std::int32_t value = f.enumOps->toValue(text.c_str());
-            if (value < 0 && !text.isEmpty())
-                filer->valueProblem(("unknown enumeration item ." + text.str() + ".").c_str(),
-                                    true);
+            std::string_view item;
+            std::string text;
+            const std::int32_t value =
+                filer->rdEnumerationItem(item, f.optional, f.notFirst) == eOk
+                    ? f.enumOps->find(item)
+                    : enumerationByText(filer, f, text);
+            if (!text.empty())
+                item = text;
+            if (value < 0 && !item.empty())
+                unknownItem(filer, item);
             f.enumOps->store(base + f.offset, value);
             break;
         }
@@ -147,13 +244,21 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
             break;
         }
     }
+}
+
+} // namespace
+
+KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow& row,
+                    KvDAI::KvSpfFilerBase* filer) {
+    trace(row.inLocation);
+    self->assertWriteEnabled(row.inLocation);
+    readRow(base, row, filer);
     return eOk;
 }
 
 KvResult writeFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow& row,
                      KvDAI::KvSpfFilerBase* filer) {
-    if (t_trace)
-        t_trace->push_back(row.outLocation);
+    trace(row.outLocation);
     self->assertReadEnabled(row.outLocation);
     if (row.ancestor)
         writeFields(self, base, *row.ancestor, filer);

@@ -10,7 +10,9 @@
 #include <sdai/KvSpfAggregates.h>
 #include <sdai/KvSpfFilerBase.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace KvDAI {
@@ -36,6 +38,27 @@ enum FieldKind : std::uint8_t {
     kDerived,
 };
 
+/// The items of one enumeration by their texts, for the item of a token: its bytes in any case
+/// against the item texts, which are compared whole with the token upper-cased (as the
+/// enumeration's own text lookup does). Made once from the texts, then only read.
+class JOINERY_EXPORT EnumIndex {
+public:
+    /// `text(i)`: the text of item i of the `count`, or null.
+    EnumIndex(std::int32_t count, const char* (*text)(std::int32_t));
+    /// The item index of the token, or -1 when it names no item.
+    std::int32_t find(std::string_view token) const;
+
+private:
+    struct Slot {
+        const char* text = nullptr;
+        std::uint32_t length = 0;
+        std::int32_t item = -1;
+    };
+    std::vector<Slot> m_slots; // open addressing, a power of two, at most half full
+    std::size_t m_mask = 0;
+    std::size_t m_longest = 0;
+};
+
 /// The conversions of one enumeration class.
 struct EnumOps {
     /// The item index of a text (any case), or -1 when it names no item.
@@ -44,6 +67,8 @@ struct EnumOps {
     void (*store)(void* member, std::int32_t value);
     /// The member's item text, empty when unset.
     KvAnsiString (*toText)(const void* member);
+    /// The item index of a token's bytes (any case), as toValue gives it for the same text.
+    std::int32_t (*find)(std::string_view token);
 };
 
 /// The reader and writer of one aggregate type.
@@ -99,7 +124,19 @@ KvAnsiString enumToText(const void* member) {
     return static_cast<const E*>(member)->toString();
 }
 template <class E>
-inline constexpr EnumOps kEnumOps{&enumToValue<E>, &enumStore<E>, &enumToText<E>};
+const char* enumItemText(std::int32_t item) {
+    using Item = decltype(E::toValue(""));
+    return E::toString(Item(item));
+}
+template <class E>
+std::int32_t enumFind(std::string_view token) {
+    // The item texts of E are constants of the module: the index is made on first use
+    // (once, on any thread) and holds for every read.
+    static const EnumIndex index(kvEnumUpperBound(decltype(E::toValue(""))()), &enumItemText<E>);
+    return index.find(token);
+}
+template <class E>
+inline constexpr EnumOps kEnumOps{&enumToValue<E>, &enumStore<E>, &enumToText<E>, &enumFind<E>};
 
 template <class T>
 inline constexpr AggrOps kListOps{&KvDAI::rdAggrOrdered<T>, &KvDAI::wrAggrList<T>};

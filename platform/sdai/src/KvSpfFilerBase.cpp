@@ -116,6 +116,9 @@ void KvSpfFilerBase::wrSelect(const Select&, bool, bool) {}
 KvAnsiString KvSpfFilerBase::rdEnumerationToStr(bool, bool) {
     return KvAnsiString();
 }
+KvResult KvSpfFilerBase::rdEnumerationItem(std::string_view&, bool, bool) {
+    return kNotDone;
+}
 void KvSpfFilerBase::wrEnumerationStr(const KvAnsiString&, bool, bool) {}
 KvResult KvSpfFilerBase::rdLimitedString(char* buffer, int width, bool, bool) {
     if (buffer && width >= 0)

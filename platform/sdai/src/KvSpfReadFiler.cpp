@@ -7,6 +7,7 @@
 #include <sdai/Select.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -87,8 +88,52 @@ namespace {
 inline bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
+
+// Byte classes of the token scans, one table lookup a byte.
+enum : uint8_t {
+    kName = 1,        // A-Z a-z 0-9 _
+    kPlainString = 2, // 0x20-0x7E but ' and \: a string holds it as it stands
+};
+constexpr std::array<uint8_t, 256> kByteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+            classes[size_t(c)] |= kName;
+        if (c >= 0x20 && c <= 0x7E && c != '\'' && c != '\\')
+            classes[size_t(c)] |= kPlainString;
+    }
+    return classes;
+}();
 inline bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_';
+    return kByteClasses[static_cast<unsigned char>(c)] & kName;
+}
+inline bool isPlainStringByte(char c) {
+    return kByteClasses[static_cast<unsigned char>(c)] & kPlainString;
+}
+// Where the plain string bytes from p end (at end at the latest).
+inline const char* passPlainString(const char* p, const char* end) {
+    while (p < end && isPlainStringByte(*p))
+        ++p;
+    return p;
+}
+// True when each of the eight bytes at p is a plain string byte: none below 0x20 or above 0x7E,
+// none a ' or a \ (bitwise tests of all eight bytes at once; each tells exactly whether any
+// byte has the property).
+inline bool plainStringWord(const char* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    const auto anyZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
+    const uint64_t above = ((x + kOnes) | x) & kHighs;
+    return !(below | above | anyZero(x ^ (kOnes * '\'')) | anyZero(x ^ (kOnes * '\\')));
+}
+// passPlainString for runs of some length (a GlobalId's 22 bytes), eight bytes a step.
+inline const char* passPlainStringWords(const char* p, const char* end) {
+    while (end - p >= 8 && plainStringWord(p))
+        p += 8;
+    return passPlainString(p, end);
 }
 
 inline bool isBlank(char c) {
@@ -459,9 +504,7 @@ void KvSpfReadFiler::missingParameter() const {
                          std::to_string(m_attribute));
 }
 
-void KvSpfReadFiler::separator(bool notFirst) {
-    if (!notFirst)
-        return;
+void KvSpfReadFiler::separatorAfterBlanks() {
     blanks();
     if (m_p >= m_end && m_depth == 0)
         missingParameter();
@@ -470,21 +513,6 @@ void KvSpfReadFiler::separator(bool notFirst) {
     ++m_p;
     if (m_depth == 0)
         nextParameter();
-}
-
-bool KvSpfReadFiler::dollar() {
-    blanks();
-    m_value = m_p;
-    if (m_p < m_end && *m_p == '$') {
-        ++m_p;
-        return true;
-    }
-    return false;
-}
-
-bool KvSpfReadFiler::unsetParameter(bool notFirst) {
-    separator(notFirst);
-    return dollar();
 }
 
 void KvSpfReadFiler::open() {
@@ -589,8 +617,14 @@ static bool underflows(const char* digits, const char* end) {
 
 // A REAL position takes a REAL token or any INTEGER token, each as the nearest double.
 double KvSpfReadFiler::realValue() {
-    const NumberToken t = numberToken();
+    blanks();
     double value = 0;
+    // A plain token is one numberToken() reads, to the same end.
+    if (const char* end = plainToken(m_p, m_end, nullptr, value)) {
+        m_p = end;
+        return value;
+    }
+    const NumberToken t = numberToken();
     if (plainToken(t.start, m_end, nullptr, value) == t.end) {
         m_p = t.end;
         return value;
@@ -651,7 +685,17 @@ void KvSpfReadFiler::stringToken(KvAnsiString& text) {
     if (m_p >= m_end || *m_p != '\'')
         fail("expected a string, found " + describeNext());
     const char* start = m_p + 1;
-    const char* q = start;
+    const char* q = passPlainString(start, m_end);
+    // Plain bytes up to a quote that is not doubled: the text as it stands.
+    if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'')) {
+        text.assign(std::string_view(start, size_t(q - start)));
+        m_p = q + 1;
+        return;
+    }
+    stringTokenRest(text, start, q);
+}
+
+void KvSpfReadFiler::stringTokenRest(KvAnsiString& text, const char* start, const char* q) {
     bool plain = true;
     const char* outside = nullptr; // the first byte a string may not hold as it stands
     int32_t outsideCount = 0;
@@ -679,7 +723,7 @@ void KvSpfReadFiler::stringToken(KvAnsiString& text) {
         outsideBytes(outside, outsideCount);
     const std::string_view raw(start, size_t(q - start));
     if (plain) {
-        text = KvAnsiString(std::string(raw));
+        text.assign(raw);
     } else {
         std::string decoded, message, warning;
         bool changed = false;
@@ -730,7 +774,7 @@ void KvSpfReadFiler::binaryToken(KvAnsiString& text) {
     m_p = q + 1;
 }
 
-void KvSpfReadFiler::enumToken(KvAnsiString& text) {
+std::string_view KvSpfReadFiler::enumItem() {
     blanks();
     if (m_p >= m_end || *m_p != '.')
         fail("expected an enumeration item, found " + describeNext());
@@ -742,12 +786,34 @@ void KvSpfReadFiler::enumToken(KvAnsiString& text) {
         m_p = q;
         fail("malformed enumeration item");
     }
-    text = KvAnsiString(std::string(start, size_t(q - start)));
     m_p = q + 1;
+    return std::string_view(start, size_t(q - start));
 }
 
 void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
     blanks();
+    // "#n" of an instance that is there, n of at most ten digits.
+    if (m_p < m_end && *m_p == '#' && m_ids) {
+        const char* digits = m_p + 1;
+        const char* q = digits;
+        uint64_t number = 0;
+        while (q < m_end && isDigit(*q) && q - digits < 10) {
+            number = number * 10 + uint64_t(*q - '0');
+            ++q;
+        }
+        if (q > digits && !(q < m_end && isDigit(*q)) && number != 0 &&
+            number <= uint64_t(INT32_MAX)) {
+            if (KvDbStub* stub = m_ids->get(int32_t(number))) {
+                id = KvDAIObjectId(stub);
+                m_p = q;
+                return;
+            }
+        }
+    }
+    referenceTokenRest(id);
+}
+
+void KvSpfReadFiler::referenceTokenRest(KvDAIObjectId& id) {
     if (m_p >= m_end || *m_p != '#')
         fail("expected a reference, found " + describeNext());
     const char* q = m_p + 1;
@@ -786,7 +852,7 @@ KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {
 
 KvResult KvSpfReadFiler::rdKvAnsiString(KvAnsiString& text, bool, bool notFirst) {
     if (unsetParameter(notFirst))
-        text = aggrUnset<KvAnsiString>();
+        text.assign("\xFF"); // the unset text
     else
         stringToken(text);
     return eOk;
@@ -830,13 +896,12 @@ char KvSpfReadFiler::truthItem(bool notFirst, bool unknown) {
     if (unsetParameter(notFirst))
         return '$';
     const char* start = m_p;
-    KvAnsiString item;
-    enumToken(item);
+    const std::string_view item = enumItem();
     if (item == "T" || item == "F" || (unknown && item == "U"))
-        return item.c_str()[0];
+        return item[0];
     m_p = start;
     fail((unknown ? "expected .T., .F. or .U., found ." : "expected .T. or .F., found .") +
-         item.str() + ".");
+         std::string(item) + ".");
 }
 
 KvResult KvSpfReadFiler::rdBoolean(Boolean& value, bool, bool notFirst) {
@@ -857,9 +922,12 @@ KvResult KvSpfReadFiler::rdLogical(Logical& value, bool, bool notFirst) {
 KvAnsiString KvSpfReadFiler::rdEnumerationToStr(bool, bool notFirst) {
     if (unsetParameter(notFirst))
         return KvAnsiString();
-    KvAnsiString item;
-    enumToken(item);
-    return item;
+    return KvAnsiString(std::string(enumItem()));
+}
+
+KvResult KvSpfReadFiler::rdEnumerationItem(std::string_view& item, bool, bool notFirst) {
+    item = unsetParameter(notFirst) ? std::string_view() : enumItem();
+    return eOk;
 }
 
 KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool notFirst) {
@@ -871,14 +939,17 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
     // A string without escapes goes straight into the buffer.
     if (m_p < m_end && *m_p == '\'') {
         const char* first = m_p + 1;
-        const char* q = first;
         const char* limit = first + std::min<int64_t>(m_end - first, int64_t(width) + 1);
-        while (q < limit && *q != '\'' && *q != '\\' &&
-               static_cast<unsigned char>(*q - 0x20) <= 0x5E)
-            ++q;
+        const char* q = passPlainStringWords(first, limit);
         if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'') && q - first <= width) {
-            std::memset(buffer, 0, size_t(width) + 1);
-            std::memcpy(buffer, first, size_t(q - first));
+            const size_t length = size_t(q - first);
+            if (width == 22 && length == 22) { // a GlobalId
+                std::memcpy(buffer, first, 22);
+                buffer[22] = '\0';
+            } else {
+                std::memcpy(buffer, first, length);
+                std::memset(buffer + length, 0, size_t(width) + 1 - length);
+            }
             m_p = q + 1;
             return eOk;
         }

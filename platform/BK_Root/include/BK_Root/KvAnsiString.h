@@ -27,6 +27,12 @@ public:
     /// From a wide string, converted to the given code page.
     KvAnsiString(const KvString& text, KvCodePageId codePage = CP_UTF8_45);
 
+    /// Replaces the text by `text` in `codePage`, reusing the buffer this string has.
+    void assign(std::string_view text, KvCodePageId codePage = CP_UTF8_46) {
+        m_text.assign(text.data(), text.size());
+        m_codePage = codePage;
+    }
+
     const char* c_str() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
     std::string_view view() const { return m_text; }

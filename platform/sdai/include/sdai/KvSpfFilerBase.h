@@ -9,6 +9,7 @@
 #include <sdai/sdaiExport.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace KvDAI {
 
@@ -103,6 +104,10 @@ public:
     virtual void wrSelect(const Select& value, bool optional, bool notFirst);
     /// The item text without its full stops (any case); empty for "$".
     virtual KvAnsiString rdEnumerationToStr(bool optional, bool notFirst);
+    /// The same item as it stands in what is read (empty for "$"), valid while that is, without
+    /// a copy. The base answers kDaiResultNotImplemented and reads nothing: the caller then
+    /// reads the item through rdEnumerationToStr.
+    virtual KvResult rdEnumerationItem(std::string_view& item, bool optional, bool notFirst);
     /// Writes ".TEXT."; the empty text writes "$".
     virtual void wrEnumerationStr(const KvAnsiString& text, bool optional, bool notFirst);
     /// At most `width` characters and a NUL into buffer (which holds width + 1 bytes).

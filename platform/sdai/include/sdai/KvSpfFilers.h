@@ -165,6 +165,7 @@ public:
     KvResult rdLogical(Logical& value, bool optional, bool notFirst) override;
     KvResult rdSelect(Select& value, bool optional, bool notFirst) override;
     KvAnsiString rdEnumerationToStr(bool optional, bool notFirst) override;
+    KvResult rdEnumerationItem(std::string_view& item, bool optional, bool notFirst) override;
     KvResult rdLimitedString(char* buffer, int width, bool optional, bool notFirst) override;
     KvResult rdDerive(bool notFirst) override;
     bool skipUntil(char c) override;
@@ -190,10 +191,36 @@ private:
         passBlanks();
     }
     void passBlanks();
-    void separator(bool notFirst);
-    bool dollar();
+    // Passes the "," before a value that is not the first (`notFirst`); a "," that follows
+    // directly is passed inline, anything else by separatorAfterBlanks().
+    void separator(bool notFirst) {
+        if (!notFirst)
+            return;
+        if (m_p < m_end && *m_p == ',') {
+            ++m_p;
+            if (m_depth == 0)
+                nextParameter();
+            return;
+        }
+        separatorAfterBlanks();
+    }
+    void separatorAfterBlanks();
+    // Passes blanks; true (and the "$" passed) when the value is "$". Where the value begins is
+    // kept for its problems.
+    bool dollar() {
+        blanks();
+        m_value = m_p;
+        if (m_p < m_end && *m_p == '$') {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
     // Passes the separator before a parameter (`notFirst`) and, when the parameter is $, it.
-    bool unsetParameter(bool notFirst);
+    bool unsetParameter(bool notFirst) {
+        separator(notFirst);
+        return dollar();
+    }
     // Just after the "," that ends a parameter: the next one begins.
     void nextParameter() {
         ++m_attribute;
@@ -214,11 +241,17 @@ private:
     int64_t integerValue(bool narrow);
     [[noreturn]] void missingParameter() const;
     void stringToken(KvAnsiString& text);
+    // The string token whose plain bytes run from `start` to `q`, where something else than a
+    // plain byte stands: a quote doubled, an escape, a byte outside 0x20-0x7E, the record's end.
+    void stringTokenRest(KvAnsiString& text, const char* start, const char* q);
     void outsideBytes(const char* first, int32_t count);
     void binaryToken(KvAnsiString& text);
-    void enumToken(KvAnsiString& text);
+    // The item of an enumeration token (without its full stops), in the file's bytes.
+    std::string_view enumItem();
     char truthItem(bool notFirst, bool unknown);
     void referenceToken(KvDAIObjectId& id);
+    // A reference that is not "#n" of an instance that is there, or is malformed.
+    void referenceTokenRest(KvDAIObjectId& id);
     void selectValue(Select& value);
     std::string describeNext() const;
     template <class T>
