@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 namespace KvIfc4x2::spf {
@@ -22,9 +23,13 @@ thread_local std::vector<const char*>* t_trace = nullptr;
 // The threads that have a trace set: while none has, a read does not look at its own.
 std::atomic<int> g_traces{0};
 
-void trace(const char* location) {
-    if (g_traces.load(std::memory_order_relaxed) != 0 && t_trace)
+[[gnu::noinline]] void traceOwn(const char* location) {
+    if (t_trace)
         t_trace->push_back(location);
+}
+inline void trace(const char* location) {
+    if (g_traces.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        traceOwn(location);
 }
 
 // A-Z for a-z, every other byte as it is.
@@ -35,9 +40,40 @@ constexpr std::array<unsigned char, 256> kUpper = [] {
     return upper;
 }();
 
-constexpr std::uint32_t kHashStart = 2166136261u;
-inline std::uint32_t hashStep(std::uint32_t hash, unsigned char byte) {
-    return (hash ^ byte) * 16777619u;
+// A hash of a text that a-z and A-Z give alike (bit 5 of each byte is left out): from its
+// length and its first and last eight bytes (all of a shorter one).
+std::uint32_t foldedHash(std::string_view text) {
+    constexpr std::uint64_t kFold = ~std::uint64_t(0x2020202020202020u);
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t first = 0, last = 0;
+    if (n >= 8) {
+        std::memcpy(&first, p, 8);
+        std::memcpy(&last, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        first = a;
+        last = b;
+    } else if (n > 0) {
+        first = std::uint64_t(static_cast<unsigned char>(p[0])) |
+                std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8 |
+                std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    std::uint64_t h = (first & kFold) * 0x9E3779B97F4A7C15u;
+    h ^= ((last & kFold) + n) * 0xC2B2AE3D27D4EB4Fu;
+    return std::uint32_t(h ^ (h >> 29) ^ (h >> 43));
+}
+
+// True when the token, upper-cased, is the text (of the same length).
+bool upperEquals(std::string_view token, const char* text) {
+    if (std::memcmp(token.data(), text, token.size()) == 0)
+        return true;
+    for (std::size_t k = 0; k < token.size(); ++k)
+        if (kUpper[static_cast<unsigned char>(token[k])] != static_cast<unsigned char>(text[k]))
+            return false;
+    return true;
 }
 
 template <class T>
@@ -120,9 +156,10 @@ EnumIndex::EnumIndex(std::int32_t count, const char* (*text)(std::int32_t)) {
         if (!t)
             continue;
         const std::string_view item(t);
-        std::uint32_t hash = kHashStart;
-        for (const char c : item)
-            hash = hashStep(hash, static_cast<unsigned char>(c));
+        // An upper-cased token never matches a text with a-z in it.
+        if (std::any_of(item.begin(), item.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            continue;
+        const std::uint32_t hash = foldedHash(item);
         std::size_t at = hash & m_mask;
         // The first item of a text is the one found (a later one of the same text never is).
         bool known = false;
@@ -130,7 +167,7 @@ EnumIndex::EnumIndex(std::int32_t count, const char* (*text)(std::int32_t)) {
             known = known || std::string_view(m_slots[at].text, m_slots[at].length) == item;
         if (known)
             continue;
-        m_slots[at] = Slot{t, std::uint32_t(item.size()), i};
+        m_slots[at] = Slot{t, std::uint32_t(item.size()), hash, i};
         m_longest = std::max(m_longest, item.size());
     }
 }
@@ -138,19 +175,11 @@ EnumIndex::EnumIndex(std::int32_t count, const char* (*text)(std::int32_t)) {
 std::int32_t EnumIndex::find(std::string_view token) const {
     if (token.size() > m_longest)
         return -1;
-    std::uint32_t hash = kHashStart;
-    for (const char c : token)
-        hash = hashStep(hash, kUpper[static_cast<unsigned char>(c)]);
+    // A text the token matches has the token's hash: upper-casing leaves the hash as it is.
+    const std::uint32_t hash = foldedHash(token);
     for (std::size_t at = hash & m_mask; m_slots[at].text; at = (at + 1) & m_mask) {
         const Slot& slot = m_slots[at];
-        if (slot.length != token.size())
-            continue;
-        std::size_t k = 0;
-        while (k < token.size() &&
-               kUpper[static_cast<unsigned char>(token[k])] ==
-                   static_cast<unsigned char>(slot.text[k]))
-            ++k;
-        if (k == token.size())
+        if (slot.hash == hash && slot.length == token.size() && upperEquals(token, slot.text))
             return slot.item;
     }
     return -1;
@@ -175,16 +204,10 @@ namespace {
     filer->valueProblem(("unknown enumeration item ." + std::string(item) + ".").c_str(), true);
 }
 
-// The positions of a row after those of its ancestors' rows (the guard ran for the row the
-// transfer began with: the same instance answers each of them the same).
-void readRow(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* filer) {
-    if (row.ancestor) {
-        trace(row.ancestor->inLocation);
-        readRow(base, *row.ancestor, filer);
-    }
-    // Whether the filer checks its records against the rules, asked once (it holds for the
-    // whole record).
-    int checksRules = -1;
+// The positions of one row. `checksRules`: whether the filer checks its records against the
+// rules, asked once a record (-1 until then).
+inline void readOwn(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* filer,
+                    int& checksRules) {
     for (std::int32_t i = 0; i < row.count; ++i) {
         const Field& f = row.fields[i];
         switch (f.kind) {
@@ -246,13 +269,34 @@ void readRow(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* filer) {
     }
 }
 
+// The rows of the chain from `row` up, the ancestors' positions first. The guard ran for the row
+// the transfer began with (the same instance answers each row's guard the same); the guard
+// locations of the ancestors are traced first, in chain order, as each guard would be. A chain
+// longer than the array (none in the schema) is taken in parts.
+void readRows(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* filer, int& checksRules) {
+    const ClassRow* chain[16];
+    int n = 0;
+    const ClassRow* above = &row;
+    for (; above && n < 16; above = above->ancestor)
+        chain[n++] = above;
+    for (int i = 1; i < n; ++i)
+        trace(chain[i]->inLocation);
+    if (above) {
+        trace(above->inLocation);
+        readRows(base, *above, filer, checksRules);
+    }
+    for (int i = n - 1; i >= 0; --i)
+        readOwn(base, *chain[i], filer, checksRules);
+}
+
 } // namespace
 
 KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow& row,
                     KvDAI::KvSpfFilerBase* filer) {
     trace(row.inLocation);
     self->assertWriteEnabled(row.inLocation);
-    readRow(base, row, filer);
+    int checksRules = -1;
+    readRows(base, row, filer, checksRules);
     return eOk;
 }
 

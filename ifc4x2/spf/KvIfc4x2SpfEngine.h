@@ -52,6 +52,7 @@ private:
     struct Slot {
         const char* text = nullptr;
         std::uint32_t length = 0;
+        std::uint32_t hash = 0;
         std::int32_t item = -1;
     };
     std::vector<Slot> m_slots; // open addressing, a power of two, at most half full

@@ -17,6 +17,9 @@ constexpr KvResult kNotDone = KvResult(kDaiResultNotImplemented);
 } // namespace
 
 KvSpfReadHelper::~KvSpfReadHelper() = default;
+int KvSpfReadHelper::openAggregate(bool) {
+    return -1;
+}
 bool KvSpfReadHelper::readPlainMembers(const int*&, int32_t&) {
     return false;
 }

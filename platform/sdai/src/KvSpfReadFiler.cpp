@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace KvDAI {
 
@@ -61,9 +66,7 @@ void KvSpfIdIndex::put(int32_t number, KvDbStub* stub, uint16_t entity) {
         m_sparse->map[number] = {stub, entity};
     }
 }
-KvDbStub* KvSpfIdIndex::get(int32_t number) const {
-    if (number >= 0 && size_t(number) < m_dense.size())
-        return m_dense[size_t(number)];
+KvDbStub* KvSpfIdIndex::getSparse(int32_t number) const {
     auto it = m_sparse->map.find(number);
     return it == m_sparse->map.end() ? nullptr : it->second.stub;
 }
@@ -110,30 +113,58 @@ inline bool isNameChar(char c) {
 inline bool isPlainStringByte(char c) {
     return kByteClasses[static_cast<unsigned char>(c)] & kPlainString;
 }
-// Where the plain string bytes from p end (at end at the latest).
-inline const char* passPlainString(const char* p, const char* end) {
-    while (p < end && isPlainStringByte(*p))
+// Where the name characters (A-Z a-z 0-9 _) from p end, as passPlainString() does.
+inline const char* passName(const char* p, const char* end, const char* readable) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi8('0' - 1), nine = _mm_set1_epi8('9' + 1),
+                  a = _mm_set1_epi8('a' - 1), z = _mm_set1_epi8('z' + 1),
+                  lower = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+    while (readable - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, zero), _mm_cmplt_epi8(x, nine));
+        const __m128i l = _mm_or_si128(x, lower); // a-z for A-Z; the bytes from 0x80 stay negative
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(l, a), _mm_cmplt_epi8(l, z));
+        const __m128i name =
+            _mm_or_si128(_mm_or_si128(digit, letter), _mm_cmpeq_epi8(x, underscore));
+        unsigned stops = ~unsigned(_mm_movemask_epi8(name)) & 0xFFFFu;
+        if (end - p < 16)
+            stops |= 0xFFFFu << (end - p);
+        if (stops)
+            return p + std::countr_zero(stops);
+        p += 16;
+    }
+#else
+    (void)readable;
+#endif
+    while (p < end && isNameChar(*p))
         ++p;
     return p;
 }
-// True when each of the eight bytes at p is a plain string byte: none below 0x20 or above 0x7E,
-// none a ' or a \ (bitwise tests of all eight bytes at once; each tells exactly whether any
-// byte has the property).
-inline bool plainStringWord(const char* p) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHighs = 0x8080808080808080u;
-    uint64_t x;
-    std::memcpy(&x, p, sizeof x);
-    const auto anyZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    const uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
-    const uint64_t above = ((x + kOnes) | x) & kHighs;
-    return !(below | above | anyZero(x ^ (kOnes * '\'')) | anyZero(x ^ (kOnes * '\\')));
-}
-// passPlainString for runs of some length (a GlobalId's 22 bytes), eight bytes a step.
-inline const char* passPlainStringWords(const char* p, const char* end) {
-    while (end - p >= 8 && plainStringWord(p))
-        p += 8;
-    return passPlainString(p, end);
+
+// Where the plain string bytes from p end (at end at the latest). `readable` (at or after end)
+// bounds what may be read: sixteen bytes are tested at a time where SSE2 is there.
+inline const char* passPlainString(const char* p, const char* end, const char* readable) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('\''),
+                  backslash = _mm_set1_epi8('\\'), last = _mm_set1_epi8(0x7E);
+    while (readable - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed compares: the bytes from 0x80 are negative, below 0x20.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(x, below), _mm_cmpgt_epi8(x, last));
+        const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
+        unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(outside, escaped)));
+        if (end - p < 16)
+            stops |= 0xFFFFu << (end - p);
+        if (stops)
+            return p + std::countr_zero(stops);
+        p += 16;
+    }
+#else
+    (void)readable;
+#endif
+    while (p < end && isPlainStringByte(*p))
+        ++p;
+    return p;
 }
 
 inline bool isBlank(char c) {
@@ -421,8 +452,8 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_attribute = 1;
     m_value = m_aggregate = m_p;
     if (m_checksRules) {
-        m_starts.clear();
-        m_starts.push_back(m_p);
+        m_startCount = 0;
+        addStart();
         m_plainLists.clear();
     }
 }
@@ -548,6 +579,34 @@ bool KvSpfReadFiler::skipUntilRet(char c) {
         return true;
     }
     return false;
+}
+
+// skipUntil(','), skipUntilRet('$') and skipUntilRet('(') in one pass.
+int KvSpfReadFiler::openAggregate(bool notFirst) {
+    if (notFirst) {
+        blanks();
+        if (m_p < m_end && *m_p == ',') {
+            ++m_p;
+            if (m_depth == 0)
+                nextParameter();
+        } else {
+            if (m_depth == 0 && m_p >= m_end)
+                missingParameter();
+            fail("expected \",\" before the aggregate");
+        }
+    }
+    blanks();
+    if (m_p < m_end && *m_p == '$') {
+        m_value = m_p++;
+        return 0;
+    }
+    if (m_p >= m_end || *m_p != '(')
+        fail("expected an aggregate \"(\" or \"$\"");
+    if (m_depth == 0)
+        m_aggregate = m_p;
+    ++m_p;
+    ++m_depth;
+    return 1;
 }
 
 bool KvSpfReadFiler::skipUntil(char c) {
@@ -685,7 +744,7 @@ void KvSpfReadFiler::stringToken(KvAnsiString& text) {
     if (m_p >= m_end || *m_p != '\'')
         fail("expected a string, found " + describeNext());
     const char* start = m_p + 1;
-    const char* q = passPlainString(start, m_end);
+    const char* q = passPlainString(start, m_end, m_file.data() + m_file.size());
     // Plain bytes up to a quote that is not doubled: the text as it stands.
     if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'')) {
         text.assign(std::string_view(start, size_t(q - start)));
@@ -779,9 +838,7 @@ std::string_view KvSpfReadFiler::enumItem() {
     if (m_p >= m_end || *m_p != '.')
         fail("expected an enumeration item, found " + describeNext());
     const char* start = m_p + 1;
-    const char* q = start;
-    while (q < m_end && isNameChar(*q))
-        ++q;
+    const char* q = passName(start, m_end, m_file.data() + m_file.size());
     if (q == start || q >= m_end || *q != '.') {
         m_p = q;
         fail("malformed enumeration item");
@@ -796,10 +853,13 @@ void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
     if (m_p < m_end && *m_p == '#' && m_ids) {
         const char* digits = m_p + 1;
         const char* q = digits;
+        const char* stop = digits + std::min<ptrdiff_t>(m_end - digits, 10);
         uint64_t number = 0;
-        while (q < m_end && isDigit(*q) && q - digits < 10) {
-            number = number * 10 + uint64_t(*q - '0');
-            ++q;
+        for (; q < stop; ++q) {
+            const unsigned digit = static_cast<unsigned char>(*q) - unsigned('0');
+            if (digit > 9)
+                break;
+            number = number * 10 + digit;
         }
         if (q > digits && !(q < m_end && isDigit(*q)) && number != 0 &&
             number <= uint64_t(INT32_MAX)) {
@@ -940,7 +1000,7 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
     if (m_p < m_end && *m_p == '\'') {
         const char* first = m_p + 1;
         const char* limit = first + std::min<int64_t>(m_end - first, int64_t(width) + 1);
-        const char* q = passPlainStringWords(first, limit);
+        const char* q = passPlainString(first, limit, m_file.data() + m_file.size());
         if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'') && q - first <= width) {
             const size_t length = size_t(q - first);
             if (width == 22 && length == 22) { // a GlobalId

@@ -29,7 +29,16 @@ public:
 
     /// Replaces the text by `text` in `codePage`, reusing the buffer this string has.
     void assign(std::string_view text, KvCodePageId codePage = CP_UTF8_46) {
-        m_text.assign(text.data(), text.size());
+        // Appending to the emptied buffer takes fewer steps than assign(), which allows for a
+        // text within the buffer itself.
+        const std::less_equal<const char*> notAfter;
+        if (notAfter(m_text.data(), text.data()) &&
+            notAfter(text.data(), m_text.data() + m_text.size())) {
+            m_text.assign(text.data(), text.size());
+        } else {
+            m_text.clear();
+            m_text.append(text.data(), text.size());
+        }
         m_codePage = codePage;
     }
 

@@ -34,6 +34,12 @@ inline KvSpfReadHelper* helperOf(KvSpfFilerBase* filer) {
 // makes the member empty: the filer's read helper.
 inline KvSpfReadHelper* beginAggregate(KvSpfFilerBase* filer, Aggr& member, bool notFirst) {
     KvSpfReadHelper* helper = helperOf(filer);
+    if (const int open = helper->openAggregate(notFirst); open >= 0) {
+        if (open == 0)
+            return nullptr;
+        member.createEmpty();
+        return helper;
+    }
     if (notFirst && !filer->skipUntil(','))
         filer->failRead("expected \",\" before the aggregate");
     if (helper->skipUntilRet('$'))

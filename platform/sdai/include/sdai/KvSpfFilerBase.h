@@ -22,6 +22,10 @@ public:
     /// Passes `c` when it comes next (after blanks and comments) and answers true; otherwise
     /// consumes nothing and answers false.
     virtual bool skipUntilRet(char c) = 0;
+    /// The start of an aggregate parameter or member: the "," before it when notFirst, then
+    /// "$" (0) or "(" (1); anything else throws as the filer's failRead() does. The base
+    /// answers -1 and consumes nothing: the caller then takes those steps one by one.
+    virtual int openAggregate(bool notFirst);
 
     /// Fast paths of the aggregate readers, called just after the "(" of a LIST with at least
     /// one member. When every member up to the closing ")" is a plain token of its kind

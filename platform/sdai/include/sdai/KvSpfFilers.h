@@ -74,7 +74,11 @@ public:
     /// `entity`: a number its reader gives the instance's entity (KvSpfRules' ordinal), 0xFFFF
     /// for none.
     void put(int32_t number, KvDbStub* stub, uint16_t entity = 0xFFFF);
-    KvDbStub* get(int32_t number) const;
+    KvDbStub* get(int32_t number) const {
+        if (number >= 0 && size_t(number) < m_dense.size())
+            return m_dense[size_t(number)];
+        return getSparse(number);
+    }
     /// True when the number has a place of its own, which put() on one thread may fill while
     /// other threads put other such numbers.
     bool hasPlace(int32_t number) const { return number >= 0 && size_t(number) < m_dense.size(); }
@@ -87,6 +91,8 @@ public:
     const std::string* leftOut(int32_t number) const;
 
 private:
+    KvDbStub* getSparse(int32_t number) const;
+
     std::vector<KvDbStub*, KvPlatformAllocator<KvDbStub*>> m_dense;
     std::vector<uint16_t, KvPlatformAllocator<uint16_t>> m_denseEntities;
     struct Sparse;
@@ -131,7 +137,10 @@ public:
     /// While the rules are checked: where each parameter of the record read so far begins (the
     /// first at the record's begin, each further one just after its ","), for the check to find
     /// them without a walk of its own.
-    const std::vector<const char*>& parameterStarts() const { return m_starts; }
+    const std::vector<const char*>& parameterStarts() const {
+        m_starts.assign(m_startRoom.begin(), m_startRoom.begin() + m_startCount);
+        return m_starts;
+    }
     /// While the rules are checked: the parameters of the record read so far that were plain
     /// lists of numbers or plain lists of them, in parameter order.
     const std::vector<KvSpfPlainList>& plainLists() const { return m_plainLists; }
@@ -147,6 +156,7 @@ public:
     void aggregateProblem(const char* message, bool lost) override;
     KvSpfReadHelper* readHelper() override;
     bool skipUntilRet(char c) override;
+    int openAggregate(bool notFirst) override;
     bool readPlainMembers(const int*& members, int32_t& count) override;
     bool readPlainMembers(const int64_t*& members, int32_t& count) override;
     bool readPlainMembers(const double*& members, int32_t& count) override;
@@ -225,7 +235,12 @@ private:
     void nextParameter() {
         ++m_attribute;
         if (m_checksRules)
-            m_starts.push_back(m_p);
+            addStart();
+    }
+    void addStart() {
+        if (m_startCount == m_startRoom.size()) [[unlikely]]
+            m_startRoom.resize(m_startRoom.size() * 2 + 16);
+        m_startRoom[m_startCount++] = m_p;
     }
     void open();
     void close();
@@ -274,7 +289,11 @@ private:
     // Where the aggregate parameter read last begins: its "(".
     const char* m_aggregate = nullptr;
     bool m_checksRules = false;
-    std::vector<const char*> m_starts;
+    // The parameter starts: the first m_startCount places of m_startRoom, copied into m_starts
+    // when asked for.
+    std::vector<const char*> m_startRoom;
+    size_t m_startCount = 0;
+    mutable std::vector<const char*> m_starts;
     std::vector<KvSpfPlainList> m_plainLists;
     // What the fast paths give out, kept until their next call.
     std::vector<int> m_plainInts;
