@@ -185,7 +185,7 @@ inline bool before(const char* p, const char* end) {
     return !Checked || p < end;
 }
 template <bool Checked>
-inline const char* passBlanks(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* passBlanks(const char* p, const char* end) {
     while (before<Checked>(p, end) && static_cast<unsigned char>(*p) <= ' ' && isBlank(*p))
         ++p;
     return p;
@@ -237,8 +237,10 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int6
 
 template <bool Checked = true>
 const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, double& value) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // The powers of ten that are exact doubles.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* start = p;
     const bool negative = before<Checked>(p, end) && *p == '-';
     if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
@@ -251,7 +253,6 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
         return nullptr;
     const char* integerEnd = p;
     bool isReal = false;
-    bool exponent = false;
     int64_t fraction = 0;
     if (before<Checked>(p, end) && *p == '.') {
         isReal = true;
@@ -260,22 +261,30 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
         fraction = p - first;
     }
     const int64_t count = (integerEnd - digits) + fraction;
+    // The power of ten the digits are scaled by: the exponent less the fraction digits.
+    int64_t scale = -fraction;
     if (before<Checked>(p, end) && (*p == 'E' || *p == 'e')) {
         const char* e = p + 1;
+        const bool below = before<Checked>(e, end) && *e == '-';
         if (before<Checked>(e, end) && (*e == '+' || *e == '-'))
             ++e;
         if (!before<Checked>(e, end) || !isDigit(*e))
             return nullptr;
-        isReal = exponent = true;
+        isReal = true;
         p = e;
-        while (before<Checked>(p, end) && isDigit(*p))
-            ++p;
+        uint64_t power = 0;
+        p = passDigits<Checked>(p, end, power);
+        // Of more than four digits the exponent is far out of the range below (and its sum may
+        // have wrapped).
+        scale = p - e > 4 ? INT64_MAX : scale + (below ? -int64_t(power) : int64_t(power));
     }
     if (isReal) {
-        // At most 15 digits and no exponent: the digits and the power of ten are exact
-        // doubles, so one division gives the correctly rounded value from_chars gives.
-        if (!exponent && count <= 15) {
-            const double v = double(mantissa) / kPowers[fraction];
+        // At most 15 digits scaled by at most 10^22 either way: the digits and the power of
+        // ten are exact doubles, so one multiplication or division gives the correctly rounded
+        // value from_chars gives.
+        if (count <= 15 && scale >= -22 && scale <= 22) {
+            const double v = scale >= 0 ? double(mantissa) * kPowers[scale]
+                                        : double(mantissa) / kPowers[-scale];
             value = negative ? -v : v;
             return p;
         }
@@ -370,7 +379,7 @@ const char* rowsOf(const char* p, const char* end, const KvSpfIdIndex* ids, std:
 // null (out as it was) unless every member is a plain token with at most blanks around it.
 template <class T>
 const char* KvSpfReadFiler::plainList(const char* p, std::vector<T>& out) const {
-    if (m_end < m_file.data() + m_file.size() && *m_end == ')')
+    if (m_closed)
         return listOf<false>(p, m_end, m_ids, out);
     return listOf<true>(p, m_end, m_ids, out);
 }
@@ -396,8 +405,7 @@ bool KvSpfReadFiler::plainRows(std::vector<T>& scratch, const T*& members,
                                const int32_t*& rowCounts, int32_t& rows) {
     scratch.clear();
     m_plainRows.clear();
-    const char* p = (m_end < m_file.data() + m_file.size() && *m_end == ')')
-                        ? rowsOf<false>(m_p, m_end, m_ids, scratch, m_plainRows)
+    const char* p = m_closed ? rowsOf<false>(m_p, m_end, m_ids, scratch, m_plainRows)
                         : rowsOf<true>(m_p, m_end, m_ids, scratch, m_plainRows);
     if (!p)
         return false;
@@ -451,11 +459,17 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_depth = 0;
     m_attribute = 1;
     m_value = m_aggregate = m_p;
+    m_closed = m_end < m_file.data() + m_file.size() && *m_end == ')';
     if (m_checksRules) {
         m_startCount = 0;
         addStart();
         m_plainLists.clear();
     }
+}
+
+const std::vector<const char*>& KvSpfReadFiler::parameterStarts() const {
+    m_starts.assign(m_startRoom.begin(), m_startRoom.begin() + ptrdiff_t(m_startCount));
+    return m_starts;
 }
 
 bool KvSpfReadFiler::isReading() const {
@@ -679,15 +693,12 @@ double KvSpfReadFiler::realValue() {
     blanks();
     double value = 0;
     // A plain token is one numberToken() reads, to the same end.
-    if (const char* end = plainToken(m_p, m_end, nullptr, value)) {
+    if (const char* end = m_closed ? plainToken<false>(m_p, m_end, nullptr, value)
+                                   : plainToken<true>(m_p, m_end, nullptr, value)) {
         m_p = end;
         return value;
     }
     const NumberToken t = numberToken();
-    if (plainToken(t.start, m_end, nullptr, value) == t.end) {
-        m_p = t.end;
-        return value;
-    }
     const char* from = (*t.start == '+') ? t.start + 1 : t.start;
     const auto r = std::from_chars(from, t.end, value);
     if (r.ec == std::errc::result_out_of_range && r.ptr == t.end && underflows(t.digits, t.end)) {
@@ -739,19 +750,27 @@ int64_t KvSpfReadFiler::integerValue(bool narrow) {
     return value;
 }
 
-void KvSpfReadFiler::stringToken(KvAnsiString& text) {
-    blanks();
+[[gnu::always_inline]] inline bool KvSpfReadFiler::plainString(KvAnsiString& text) {
     if (m_p >= m_end || *m_p != '\'')
-        fail("expected a string, found " + describeNext());
+        return false;
     const char* start = m_p + 1;
     const char* q = passPlainString(start, m_end, m_file.data() + m_file.size());
     // Plain bytes up to a quote that is not doubled: the text as it stands.
     if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'')) {
         text.assign(std::string_view(start, size_t(q - start)));
         m_p = q + 1;
-        return;
+        return true;
     }
-    stringTokenRest(text, start, q);
+    return false;
+}
+
+void KvSpfReadFiler::stringToken(KvAnsiString& text) {
+    blanks();
+    if (plainString(text))
+        return;
+    if (m_p >= m_end || *m_p != '\'')
+        fail("expected a string, found " + describeNext());
+    stringTokenRest(text, m_p + 1, m_p + 1);
 }
 
 void KvSpfReadFiler::stringTokenRest(KvAnsiString& text, const char* start, const char* q) {
@@ -833,7 +852,7 @@ void KvSpfReadFiler::binaryToken(KvAnsiString& text) {
     m_p = q + 1;
 }
 
-std::string_view KvSpfReadFiler::enumItem() {
+[[gnu::always_inline]] inline std::string_view KvSpfReadFiler::enumItem() {
     blanks();
     if (m_p >= m_end || *m_p != '.')
         fail("expected an enumeration item, found " + describeNext());
@@ -847,8 +866,7 @@ std::string_view KvSpfReadFiler::enumItem() {
     return std::string_view(start, size_t(q - start));
 }
 
-void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
-    blanks();
+[[gnu::always_inline]] inline bool KvSpfReadFiler::plainReference(KvDAIObjectId& id) {
     // "#n" of an instance that is there, n of at most ten digits.
     if (m_p < m_end && *m_p == '#' && m_ids) {
         const char* digits = m_p + 1;
@@ -866,11 +884,17 @@ void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
             if (KvDbStub* stub = m_ids->get(int32_t(number))) {
                 id = KvDAIObjectId(stub);
                 m_p = q;
-                return;
+                return true;
             }
         }
     }
-    referenceTokenRest(id);
+    return false;
+}
+
+void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
+    blanks();
+    if (!plainReference(id))
+        referenceTokenRest(id);
 }
 
 void KvSpfReadFiler::referenceTokenRest(KvDAIObjectId& id) {
@@ -902,18 +926,22 @@ void KvSpfReadFiler::referenceTokenRest(KvDAIObjectId& id) {
     m_p = q;
 }
 
+// After unsetParameter() the blanks before the token are passed: the plain forms are tried
+// there, anything else is read by the token's own operation.
 KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {
     if (unsetParameter(notFirst))
         id = KvDAIObjectId::kNull;
-    else
-        referenceToken(id);
+    else if (!plainReference(id))
+        referenceTokenRest(id);
     return eOk;
 }
 
 KvResult KvSpfReadFiler::rdKvAnsiString(KvAnsiString& text, bool, bool notFirst) {
-    if (unsetParameter(notFirst))
-        text.assign("\xFF"); // the unset text
-    else
+    if (unsetParameter(notFirst)) {
+        // The unset text (as a new instance's member holds it already).
+        if (!(text.length() == 1 && text.c_str()[0] == '\xFF' && text.codepage() == CP_UTF8_46))
+            text.assign("\xFF");
+    } else if (!plainString(text))
         stringToken(text);
     return eOk;
 }
@@ -1014,6 +1042,12 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
             return eOk;
         }
     }
+    limitedStringRest(buffer, width);
+    return eOk;
+}
+
+// A limited string with escapes, or one that may be too long.
+void KvSpfReadFiler::limitedStringRest(char* buffer, int width) {
     const char* start = m_p;
     KvAnsiString text;
     stringToken(text);
@@ -1042,7 +1076,6 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
     }
     std::memset(buffer, 0, size_t(width) + 1);
     std::memcpy(buffer, text.c_str(), size_t(text.length()));
-    return eOk;
 }
 
 KvResult KvSpfReadFiler::rdDerive(bool notFirst) {
@@ -1108,13 +1141,15 @@ void KvSpfReadFiler::selectValue(Select& value) {
         return;
     }
     const char* start = m_p;
-    const char* q = m_p;
-    while (q < m_end && isNameChar(*q))
-        ++q;
+    const char* q = passName(m_p, m_end, m_file.data() + m_file.size());
     if (q == start)
         fail("expected a select value, found " + describeNext());
-    KvAnsiString typed(std::string(start, size_t(q - start)));
-    typed.makeLower();
+    // The type name in lower case (ASCII letters only).
+    std::string lower(start, size_t(q - start));
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    KvAnsiString typed(std::move(lower));
     m_p = q;
     if (!value.underlyingTypeName(std::move(typed))) {
         m_p = start;

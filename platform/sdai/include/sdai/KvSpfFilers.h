@@ -137,10 +137,7 @@ public:
     /// While the rules are checked: where each parameter of the record read so far begins (the
     /// first at the record's begin, each further one just after its ","), for the check to find
     /// them without a walk of its own.
-    const std::vector<const char*>& parameterStarts() const {
-        m_starts.assign(m_startRoom.begin(), m_startRoom.begin() + m_startCount);
-        return m_starts;
-    }
+    const std::vector<const char*>& parameterStarts() const;
     /// While the rules are checked: the parameters of the record read so far that were plain
     /// lists of numbers or plain lists of them, in parameter order.
     const std::vector<KvSpfPlainList>& plainLists() const { return m_plainLists; }
@@ -256,6 +253,11 @@ private:
     int64_t integerValue(bool narrow);
     [[noreturn]] void missingParameter() const;
     void stringToken(KvAnsiString& text);
+    // rdLimitedString() of a string that is not plain bytes up to its width.
+    [[gnu::noinline]] void limitedStringRest(char* buffer, int width);
+    // At a token (after blanks): a string of plain bytes only into text and true, or false
+    // (nothing consumed).
+    bool plainString(KvAnsiString& text);
     // The string token whose plain bytes run from `start` to `q`, where something else than a
     // plain byte stands: a quote doubled, an escape, a byte outside 0x20-0x7E, the record's end.
     void stringTokenRest(KvAnsiString& text, const char* start, const char* q);
@@ -265,6 +267,9 @@ private:
     std::string_view enumItem();
     char truthItem(bool notFirst, bool unknown);
     void referenceToken(KvDAIObjectId& id);
+    // At a token (after blanks): "#n" of an instance that is there into id and true, or false
+    // (nothing consumed).
+    bool plainReference(KvDAIObjectId& id);
     // A reference that is not "#n" of an instance that is there, or is malformed.
     void referenceTokenRest(KvDAIObjectId& id);
     void selectValue(Select& value);
@@ -289,6 +294,9 @@ private:
     // Where the aggregate parameter read last begins: its "(".
     const char* m_aggregate = nullptr;
     bool m_checksRules = false;
+    // The byte at m_end is the record's closing ")": a token scan stops there without a test
+    // of the end (the fast paths' unchecked build).
+    bool m_closed = false;
     // The parameter starts: the first m_startCount places of m_startRoom, copied into m_starts
     // when asked for.
     std::vector<const char*> m_startRoom;
