@@ -27,8 +27,12 @@ std::atomic<int> g_traces{0};
     if (t_trace)
         t_trace->push_back(location);
 }
+// True while some thread has a trace set.
+inline bool tracing() {
+    return g_traces.load(std::memory_order_relaxed) != 0;
+}
 inline void trace(const char* location) {
-    if (g_traces.load(std::memory_order_relaxed) != 0) [[unlikely]]
+    if (tracing()) [[unlikely]]
         traceOwn(location);
 }
 
@@ -66,9 +70,30 @@ std::uint32_t foldedHash(std::string_view text) {
     return std::uint32_t(h ^ (h >> 29) ^ (h >> 43));
 }
 
+// True when the n bytes at a and b are the same, eight at a time (n of 8 or more) or one by one.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n < 8) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    }
+    std::uint64_t x, y;
+    for (std::size_t k = 0; k + 8 <= n; k += 8) {
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y)
+            return false;
+    }
+    // The last eight bytes (overlapping the ones before when n is no multiple of eight).
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+}
+
 // True when the token, upper-cased, is the text (of the same length).
 bool upperEquals(std::string_view token, const char* text) {
-    if (std::memcmp(token.data(), text, token.size()) == 0)
+    if (sameBytes(token.data(), text, token.size()))
         return true;
     for (std::size_t k = 0; k < token.size(); ++k)
         if (kUpper[static_cast<unsigned char>(token[k])] != static_cast<unsigned char>(text[k]))
@@ -193,15 +218,17 @@ void setGuardTrace(std::vector<const char*>* trace) {
 
 namespace {
 
-// An enumeration read through a filer that gives no item in place: its text.
-[[gnu::noinline]] std::int32_t enumerationByText(KvDAI::KvSpfFilerBase* filer, const Field& f,
-                                                 std::string& text) {
-    text = filer->rdEnumerationToStr(f.optional, f.notFirst).str();
-    return f.enumOps->toValue(text.c_str());
-}
-
 [[gnu::noinline]] void unknownItem(KvDAI::KvSpfFilerBase* filer, std::string_view item) {
     filer->valueProblem(("unknown enumeration item ." + std::string(item) + ".").c_str(), true);
+}
+
+// An enumeration read through a filer that gives no item in place: by its text.
+[[gnu::noinline]] std::int32_t enumerationByText(KvDAI::KvSpfFilerBase* filer, const Field& f) {
+    const KvAnsiString text = filer->rdEnumerationToStr(f.optional, f.notFirst);
+    const std::int32_t value = f.enumOps->toValue(text.c_str());
+    if (value < 0 && !text.isEmpty())
+        unknownItem(filer, text.view());
+    return value;
 }
 
 // The positions of one row. `checksRules`: whether the filer checks its records against the
@@ -244,15 +271,14 @@ inline void readOwn(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* file
             break;
         case kEnumeration: {
             std::string_view item;
-            std::string text;
-            const std::int32_t value =
-                filer->rdEnumerationItem(item, f.optional, f.notFirst) == eOk
-                    ? f.enumOps->find(item)
-                    : enumerationByText(filer, f, text);
-            if (!text.empty())
-                item = text;
-            if (value < 0 && !item.empty())
-                unknownItem(filer, item);
+            std::int32_t value;
+            if (filer->rdEnumerationItem(item, f.optional, f.notFirst) == eOk) {
+                value = f.enumOps->find(item);
+                if (value < 0 && !item.empty())
+                    unknownItem(filer, item);
+            } else {
+                value = enumerationByText(filer, f);
+            }
             f.enumOps->store(base + f.offset, value);
             break;
         }
@@ -279,8 +305,9 @@ void readRows(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* filer, int
     const ClassRow* above = &row;
     for (; above && n < 16; above = above->ancestor)
         chain[n++] = above;
-    for (int i = 1; i < n; ++i)
-        trace(chain[i]->inLocation);
+    if (tracing()) [[unlikely]]
+        for (int i = 1; i < n; ++i)
+            traceOwn(chain[i]->inLocation);
     if (above) {
         trace(above->inLocation);
         readRows(base, *above, filer, checksRules);

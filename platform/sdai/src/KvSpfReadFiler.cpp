@@ -113,6 +113,26 @@ inline bool isNameChar(char c) {
 inline bool isPlainStringByte(char c) {
     return kByteClasses[static_cast<unsigned char>(c)] & kPlainString;
 }
+// The decimal digits at p (eight bytes that may be read): how many lead (0 to 8) and, for 1 to 7
+// of them, their value. The tests and sums take all eight bytes at once: a byte below '0'
+// borrows only from the bytes after it, which lie past the first byte that is no digit.
+inline int leadingDigits(const char* p, uint64_t& value) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    const uint64_t d = x - 0x3030303030303030u;
+    const uint64_t nonDigit = (d | (d + 0x7676767676767676u)) & 0x8080808080808080u;
+    const int n = nonDigit ? std::countr_zero(nonDigit) / 8 : 8;
+    if (n == 0 || n == 8)
+        return n;
+    // The digits into the last bytes (zeros before them), then pairs, fours and eights summed.
+    uint64_t v = d << (8 * (8 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    value = v;
+    return n;
+}
+
 // Where the name characters (A-Z a-z 0-9 _) from p end, as passPlainString() does.
 inline const char* passName(const char* p, const char* end, const char* readable) {
 #if defined(__SSE2__)
@@ -141,18 +161,25 @@ inline const char* passName(const char* p, const char* end, const char* readable
     return p;
 }
 
+#if defined(__SSE2__)
+// Of the sixteen bytes at p, a bit for each that is no plain string byte.
+inline unsigned plainStringStops(const char* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compares: the bytes from 0x80 are negative, below 0x20.
+    const __m128i outside =
+        _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpgt_epi8(x, _mm_set1_epi8(0x7E)));
+    const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\'')),
+                                         _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(outside, escaped)));
+}
+#endif
+
 // Where the plain string bytes from p end (at end at the latest). `readable` (at or after end)
 // bounds what may be read: sixteen bytes are tested at a time where SSE2 is there.
 inline const char* passPlainString(const char* p, const char* end, const char* readable) {
 #if defined(__SSE2__)
-    const __m128i below = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('\''),
-                  backslash = _mm_set1_epi8('\\'), last = _mm_set1_epi8(0x7E);
     while (readable - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed compares: the bytes from 0x80 are negative, below 0x20.
-        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(x, below), _mm_cmpgt_epi8(x, last));
-        const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
-        unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(outside, escaped)));
+        unsigned stops = plainStringStops(p);
         if (end - p < 16)
             stops |= 0xFFFFu << (end - p);
         if (stops)
@@ -379,9 +406,47 @@ const char* rowsOf(const char* p, const char* end, const KvSpfIdIndex* ids, std:
 // null (out as it was) unless every member is a plain token with at most blanks around it.
 template <class T>
 const char* KvSpfReadFiler::plainList(const char* p, std::vector<T>& out) const {
+    if constexpr (std::is_same_v<T, KvDAIObjectId>)
+        if (m_closed)
+            return plainReferences(p, out);
     if (m_closed)
         return listOf<false>(p, m_end, m_ids, out);
     return listOf<true>(p, m_end, m_ids, out);
+}
+
+// listOf<false>() of references, their numbers up to seven digits at once.
+const char* KvSpfReadFiler::plainReferences(const char* p, std::vector<KvDAIObjectId>& out) const {
+    const size_t mark = out.size();
+    const char* readable = m_file.data() + m_file.size();
+    for (;;) {
+        p = KvDAI::passBlanks<false>(p, m_end);
+        KvDAIObjectId value;
+        uint64_t number = 0;
+        int n = 0;
+        if (*p == '#' && m_ids && readable - (p + 1) >= 8 &&
+            (n = leadingDigits(p + 1, number)) > 0 && n < 8) {
+            KvDbStub* stub = number != 0 ? m_ids->get(int32_t(number)) : nullptr;
+            if (!stub) // dangling or #0: the filer operation tells
+                break;
+            value = KvDAIObjectId(stub);
+            p += 1 + n;
+        } else if (!(p = plainToken<false>(p, m_end, m_ids, value))) {
+            break;
+        }
+        out.push_back(value);
+        p = KvDAI::passBlanks<false>(p, m_end);
+        if (p >= m_end)
+            break;
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (*p == ')')
+            return p + 1;
+        break;
+    }
+    out.resize(mark);
+    return nullptr;
 }
 
 template <class T>
@@ -870,9 +935,24 @@ void KvSpfReadFiler::binaryToken(KvAnsiString& text) {
     // "#n" of an instance that is there, n of at most ten digits.
     if (m_p < m_end && *m_p == '#' && m_ids) {
         const char* digits = m_p + 1;
+        uint64_t number = 0;
+        // Up to seven digits at once where the record ends at its ")" (no digit run passes it).
+        if (m_closed && m_file.data() + m_file.size() - digits >= 8) {
+            const int n = leadingDigits(digits, number);
+            if (n > 0 && n < 8) {
+                if (number == 0)
+                    return false;
+                if (KvDbStub* stub = m_ids->get(int32_t(number))) {
+                    id = KvDAIObjectId(stub);
+                    m_p = digits + n;
+                    return true;
+                }
+                return false;
+            }
+            number = 0;
+        }
         const char* q = digits;
         const char* stop = digits + std::min<ptrdiff_t>(m_end - digits, 10);
-        uint64_t number = 0;
         for (; q < stop; ++q) {
             const unsigned digit = static_cast<unsigned char>(*q) - unsigned('0');
             if (digit > 9)
@@ -983,6 +1063,12 @@ KvResult KvSpfReadFiler::rdInteger(Integer& value, bool, bool notFirst) {
 char KvSpfReadFiler::truthItem(bool notFirst, bool unknown) {
     if (unsetParameter(notFirst))
         return '$';
+    // ".T.", ".F." (or ".U."), as enumItem() reads them.
+    if (m_end - m_p >= 3 && m_p[0] == '.' && m_p[2] == '.' &&
+        (m_p[1] == 'T' || m_p[1] == 'F' || (unknown && m_p[1] == 'U'))) {
+        m_p += 3;
+        return m_p[-2];
+    }
     const char* start = m_p;
     const std::string_view item = enumItem();
     if (item == "T" || item == "F" || (unknown && item == "U"))
@@ -1027,6 +1113,18 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
     // A string without escapes goes straight into the buffer.
     if (m_p < m_end && *m_p == '\'') {
         const char* first = m_p + 1;
+#if defined(__SSE2__)
+        // A GlobalId: 22 plain bytes and the closing quote (the general steps below find the
+        // same), tested sixteen bytes at a time.
+        if (width == 22 && m_end - first > 22 && m_file.data() + m_file.size() - first >= 32 &&
+            (plainStringStops(first) | (plainStringStops(first + 16) & 0x3Fu)) == 0 &&
+            first[22] == '\'' && !(first + 23 < m_end && first[23] == '\'')) {
+            std::memcpy(buffer, first, 22);
+            buffer[22] = '\0';
+            m_p = first + 23;
+            return eOk;
+        }
+#endif
         const char* limit = first + std::min<int64_t>(m_end - first, int64_t(width) + 1);
         const char* q = passPlainString(first, limit, m_file.data() + m_file.size());
         if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'') && q - first <= width) {

@@ -28,7 +28,7 @@ public:
     KvAnsiString(const KvString& text, KvCodePageId codePage = CP_UTF8_45);
 
     /// Replaces the text by `text` in `codePage`, reusing the buffer this string has.
-    void assign(std::string_view text, KvCodePageId codePage = CP_UTF8_46) {
+    [[gnu::always_inline]] void assign(std::string_view text, KvCodePageId codePage = CP_UTF8_46) {
         // Appending to the emptied buffer takes fewer steps than assign(), which allows for a
         // text within the buffer itself.
         const std::less_equal<const char*> notAfter;

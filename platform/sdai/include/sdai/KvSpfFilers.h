@@ -74,7 +74,7 @@ public:
     /// `entity`: a number its reader gives the instance's entity (KvSpfRules' ordinal), 0xFFFF
     /// for none.
     void put(int32_t number, KvDbStub* stub, uint16_t entity = 0xFFFF);
-    KvDbStub* get(int32_t number) const {
+    [[gnu::always_inline]] KvDbStub* get(int32_t number) const {
         if (number >= 0 && size_t(number) < m_dense.size())
             return m_dense[size_t(number)];
         return getSparse(number);
@@ -193,7 +193,7 @@ public:
 private:
     // Passes blanks and comments; most tokens follow the one before directly.
     void blanks() {
-        if (m_p<m_end&& static_cast<unsigned char>(*m_p)> ' ' && *m_p != '/')
+        if (m_p >= m_end || (static_cast<unsigned char>(*m_p) > ' ' && *m_p != '/'))
             return;
         passBlanks();
     }
@@ -281,6 +281,7 @@ private:
                    int32_t& rows);
     template <class T>
     const char* plainList(const char* p, std::vector<T>& out) const;
+    const char* plainReferences(const char* p, std::vector<KvDAIObjectId>& out) const;
 
     std::string_view m_file;
     const char* m_p = nullptr;
