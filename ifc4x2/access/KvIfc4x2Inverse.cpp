@@ -37,7 +37,7 @@ const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
 // The entity of an instance: the instance itself when its class is one (the classes found to be
 // one are kept in a small open table by their type, a few places tried from the type's own);
 // throws KvError_NotThatKindOfClass for an instance that is no entity.
-KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
+inline KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
     constexpr size_t kClasses = 4096;
     constexpr size_t kTries = 8;
     static std::atomic<const std::type_info*> s_entityClasses[kClasses];
