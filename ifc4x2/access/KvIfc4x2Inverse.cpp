@@ -84,9 +84,40 @@ void linkRef(const void* member, const LinkRow& row, const Linking& linking) {
     linkTarget(*static_cast<const KvDAIObjectId*>(member), row, linking);
 }
 
+namespace {
+// The instance of an aggregate of ids, as tryInstance gives it (null for none). What that tests
+// depends on the class of the instance alone: the classes that passed are known by their type,
+// a few of them kept.
+const KvDAI::Aggr::AggrInstanceCommon<KvDAIObjectId>* idsOf(const KvDAI::Aggr& aggr) {
+    constexpr size_t kKept = 8;
+    static std::atomic<const std::type_info*> s_passed[kKept];
+    const KvDAI::Aggr::AggrInstance* instance = aggr.aggrInstance();
+    if (!instance)
+        return nullptr;
+    const std::type_info* cls = &typeid(*instance);
+    for (size_t i = 0; i < kKept; ++i) {
+        const std::type_info* known = s_passed[i].load(std::memory_order_relaxed);
+        if (known == cls)
+            return static_cast<const KvDAI::Aggr::AggrInstanceCommon<KvDAIObjectId>*>(instance);
+        if (!known)
+            break;
+    }
+    const auto* ids = aggr.tryInstance<KvDAIObjectId>();
+    if (!ids)
+        return nullptr;
+    for (size_t i = 0; i < kKept; ++i) {
+        const std::type_info* known = nullptr;
+        if (s_passed[i].compare_exchange_strong(known, cls, std::memory_order_relaxed) ||
+            known == cls)
+            break;
+    }
+    return ids;
+}
+} // namespace
+
 void linkAggr(const void* member, const LinkRow& row, const Linking& linking) {
     const auto& aggr = *static_cast<const KvDAI::Aggr*>(member);
-    if (const auto* ids = aggr.tryInstance<KvDAIObjectId>()) {
+    if (const auto* ids = idsOf(aggr)) {
         // A link writes only the dynamic attributes of its target, never an explicit attribute
         // such as this aggregate: its members are read in place.
         const KvArray<KvDAIObjectId>& members = ids->getArray();
