@@ -131,6 +131,49 @@ std::string joined(const std::vector<std::string>& calls) {
 
 class JoinerySpf : public Loaded {};
 
+// An enumeration item token names the item whose text is the token upper-cased, the first
+// such item; a text with lower-case letters is named by no token.
+TEST(JoinerySpfEnumIndex, ATokenNamesTheItemOfItsUpperCasedText) {
+    static const char* const texts[] = {
+        "NOTDEFINED", "USERDEFINED", "A_1",   "ELEM", "ELEMENT",
+        "ELEM",       "lower",       nullptr, "X",    "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789"};
+    const spf::EnumIndex index(10, [](std::int32_t i) { return texts[i]; });
+    const struct {
+        const char* token;
+        std::int32_t item;
+    } cases[] = {
+        {"NOTDEFINED", 0},
+        {"notdefined", 0},
+        {"NotDefined", 0},
+        {"USERDEFINED", 1},
+        {"A_1", 2},
+        {"a_1", 2},
+        {"ELEM", 3},
+        {"elem", 3},
+        {"ELEMENT", 4},
+        {"Element", 4},
+        {"ELEMENTS", -1},
+        {"ELE", -1},
+        {"lower", -1},
+        {"LOWER", -1},
+        {"X", 8},
+        {"x", 8},
+        {"Y", -1},
+        {"", -1},
+        {"NOTDEFINEE", -1},
+        {"OTDEFINED", -1},
+        {"abcdefghijklmnopqrstuvwxyz_0123456789", 9},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456788", -1},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ_012345678", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index.find(c.token), c.item) << c.token;
+    // A generated enumeration answers as its own text lookup does.
+    const std::int32_t notDefined = spf::enumFind<IfcWallTypeEnum>("notdefined");
+    EXPECT_EQ(notDefined, std::int32_t(IfcWallTypeEnum::toValue("NOTDEFINED")));
+    EXPECT_EQ(spf::enumFind<IfcWallTypeEnum>("NOSUCHITEM"), -1);
+}
+
 TEST_F(JoinerySpf, AWallRunsSixGuardsThenNineCalls) {
     std::vector<const char*> trace;
     const std::vector<std::string> calls = readCalls("ifcwall", &trace);

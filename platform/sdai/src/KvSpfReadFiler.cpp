@@ -166,8 +166,8 @@ inline const char* passName(const char* p, const char* end, const char* readable
 inline unsigned plainStringStops(const char* p) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Signed compares: the bytes from 0x80 are negative, below 0x20.
-    const __m128i outside =
-        _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpgt_epi8(x, _mm_set1_epi8(0x7E)));
+    const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+                                         _mm_cmpgt_epi8(x, _mm_set1_epi8(0x7E)));
     const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\'')),
                                          _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
     return unsigned(_mm_movemask_epi8(_mm_or_si128(outside, escaped)));
@@ -310,8 +310,8 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
         // ten are exact doubles, so one multiplication or division gives the correctly rounded
         // value from_chars gives.
         if (count <= 15 && scale >= -22 && scale <= 22) {
-            const double v = scale >= 0 ? double(mantissa) * kPowers[scale]
-                                        : double(mantissa) / kPowers[-scale];
+            const double v =
+                scale >= 0 ? double(mantissa) * kPowers[scale] : double(mantissa) / kPowers[-scale];
             value = negative ? -v : v;
             return p;
         }
@@ -471,7 +471,7 @@ bool KvSpfReadFiler::plainRows(std::vector<T>& scratch, const T*& members,
     scratch.clear();
     m_plainRows.clear();
     const char* p = m_closed ? rowsOf<false>(m_p, m_end, m_ids, scratch, m_plainRows)
-                        : rowsOf<true>(m_p, m_end, m_ids, scratch, m_plainRows);
+                             : rowsOf<true>(m_p, m_end, m_ids, scratch, m_plainRows);
     if (!p)
         return false;
     m_p = p;

@@ -620,6 +620,192 @@ TEST_F(KvSpfReadFilerTest, RowsReadInABulkScopeShareBlocksAndGoBackPieceByPiece)
     EXPECT_EQ(KvAllocTest::bulkAreas(), before);
 }
 
+// Tokens of a record as a file holds it: the record's ")" right after its last parameter and
+// more records after it, so the reader may look past a token in blocks of bytes. Strings of
+// every length, escapes at every place, GlobalIds, references of every width and reals with
+// exponents read as the grammar and the nearest double say.
+TEST_F(KvSpfReadFilerTest, TokensInARecordClosedByItsParenthesis) {
+    // `params` as the parameters of record #9, records #10 and #11 after it.
+    const auto inRecord = [&](const std::string& params, auto&& op) {
+        buffer = "#9=IFCX(" + params + ");\n#10=IFCY('ab');\n#11=IFCZ(#10,'cd');\n";
+        KvSpfReadFiler filer(buffer, &ids, &sink);
+        filer.setRecord(8, int64_t(8 + params.size()));
+        try {
+            op(filer);
+            filer.expectRecordEnd();
+        } catch (const KvSpfError& e) {
+            return e.message() + " @" + std::to_string(e.offset() - 8);
+        }
+        return std::string();
+    };
+    // Strings of 0 to 40 bytes, alone and before another parameter; then with a doubled quote,
+    // an escape or a byte outside 0x20-0x7E at each place of a 20-byte string.
+    for (size_t length = 0; length <= 40; ++length) {
+        const std::string text(length, 'a');
+        for (const char* after : {"", ",1"}) {
+            KvAnsiString value;
+            EXPECT_EQ(inRecord("'" + text + "'" + after,
+                               [&](KvSpfReadFiler& f) {
+                                   f.rdKvAnsiString(value, false, false);
+                                   if (*after)
+                                       f.rdKvAnsiString(value, false, true);
+                               }),
+                      *after ? "expected a string, found \"1\" @" + std::to_string(length + 3) : "")
+                << length;
+            if (!*after)
+                EXPECT_EQ(value.str(), text);
+        }
+    }
+    for (size_t at = 0; at < 20; ++at) {
+        const std::string head(at, 'a'), tail(19 - at, 'b');
+        const struct {
+            std::string token, value;
+        } forms[] = {{"''", "'"}, {"\\\\", "\\"}, {"\\X\\E9", "\xC3\xA9"}, {"\x7F", "\x7F"}};
+        for (const auto& form : forms) {
+            KvAnsiString value;
+            EXPECT_EQ(inRecord("'" + head + form.token + tail + "'",
+                               [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, false, false); }),
+                      "");
+            EXPECT_EQ(value.str(), head + form.value + tail) << at << " " << form.token;
+        }
+    }
+    // GlobalIds: 22 characters straight into the buffer; escapes decoded; more is an error.
+    const struct {
+        std::string text;
+        const char* value; // null: the error
+    } guids[] = {
+        {"'0123456789abcdefABCD_$'", "0123456789abcdefABCD_$"},
+        {"'0123456789abcdefABCD_'", "0123456789abcdefABCD_"},
+        {"'0123456789abcdefAB''D_$'", "0123456789abcdefAB'D_$"},
+        {"'0123456789abcdef\\X\\41BCD_$'", "0123456789abcdefABCD_$"},
+        {"'0123456789abcdefABCD_$x'", nullptr},
+        {"'0123456789abcdefABCD_$''", nullptr},
+    };
+    for (const auto& g : guids) {
+        char guid[23];
+        std::memset(guid, 'z', sizeof guid);
+        const std::string got =
+            inRecord(g.text, [&](KvSpfReadFiler& f) { f.rdLimitedString(guid, 22, false, false); });
+        if (g.value) {
+            EXPECT_EQ(got, "") << g.text;
+            EXPECT_EQ(std::string(guid, 23),
+                      std::string(g.value) + std::string(23 - std::strlen(g.value), '\0'))
+                << g.text;
+        } else {
+            EXPECT_NE(got, "") << g.text;
+        }
+    }
+    // References of one to ten digits (leading zeros allowed), alone and in a list.
+    KvSpfIdIndex wide;
+    wide.reserve(2000000000, 4);
+    const KvDAIObjectId seven = model->appendEntityInstance(TestInstance::make(), 1234567);
+    const KvDAIObjectId eight = model->appendEntityInstance(TestInstance::make(), 12345678);
+    wide.put(1, one.stub());
+    wide.put(1234567, seven.stub());
+    wide.put(12345678, eight.stub());
+    const struct {
+        const char* text;
+        KvDAIObjectId id;
+        const char* problem; // the error, or the warning of a missing instance
+    } refs[] = {
+        {"#1", one, nullptr},
+        {"#0000001", one, nullptr},
+        {"#000000001", one, nullptr},
+        {"#1234567", seven, nullptr},
+        {"#12345678", eight, nullptr},
+        {"#0012345678", eight, nullptr},
+        {"#7", KvDAIObjectId(), "reference to missing instance #7"},
+        {"#1234568", KvDAIObjectId(), "reference to missing instance #1234568"},
+        {"#0000000", KvDAIObjectId(), "instance number #0"},
+        {"#2147483648", KvDAIObjectId(), "instance number outside 32 bits"},
+    };
+    for (const auto& r : refs) {
+        sink.warnings.clear();
+        KvDAIObjectId id;
+        const std::string params = std::string(r.text) + ",(" + r.text + "," + r.text + ")";
+        std::string got;
+        {
+            std::string file = "#9=IFCX(" + params + ");\n#10=IFCY('ab');\n";
+            KvSpfReadFiler filer(file, &wide, &sink);
+            filer.setRecord(8, int64_t(8 + params.size()));
+            List<KvDAIObjectId> list;
+            try {
+                filer.rdReference(id, false);
+                rdAggrOrdered<KvDAIObjectId>(&filer, list, false, true);
+                filer.expectRecordEnd();
+            } catch (const KvSpfError& e) {
+                got = e.message();
+            }
+            if (r.id.isNull() && r.problem && got.empty()) {
+                EXPECT_TRUE(id.isNull()) << r.text;
+                EXPECT_EQ(list.getMemberCount(), 0) << r.text;
+                ASSERT_EQ(sink.warnings.size(), 3u) << r.text;
+                EXPECT_EQ(sink.warnings[0], r.problem) << r.text;
+                continue;
+            }
+            if (r.problem) {
+                EXPECT_EQ(got.rfind(r.problem, 0), 0u) << r.text << " gave " << got;
+                continue;
+            }
+            EXPECT_EQ(got, "") << r.text;
+            EXPECT_EQ(id, r.id) << r.text;
+            ASSERT_EQ(list.getMemberCount(), 2) << r.text;
+            EXPECT_EQ(list.instance<KvDAIObjectId>()->getArray()[0], r.id) << r.text;
+            EXPECT_EQ(list.instance<KvDAIObjectId>()->getArray()[1], r.id) << r.text;
+            EXPECT_TRUE(sink.warnings.empty()) << r.text;
+        }
+    }
+    // Reals with exponents: the nearest double, as strtod gives it (sign of zero included).
+    std::vector<std::string> reals = {"3.E-05",
+                                      "1.5E3",
+                                      "-0.E5",
+                                      "0.E0",
+                                      "2.5e-3",
+                                      "1.E22",
+                                      "1.E23",
+                                      "9.99E-22",
+                                      "7E2",
+                                      "-1.25E-7",
+                                      "1.E-300",
+                                      "0.1E1",
+                                      "123456789012345.E-22",
+                                      "123456789012345.E22",
+                                      "1234567890123456.E-5",
+                                      "4.9406564584124654E-324",
+                                      "1.7976931348623157E308",
+                                      "5.E+3",
+                                      "1.E00022"};
+    std::mt19937_64 random(31);
+    for (int i = 0; i < 5000; ++i) {
+        std::string digits;
+        const int length = 1 + int(random() % 17);
+        for (int k = 0; k < length; ++k)
+            digits += char('0' + random() % 10);
+        const size_t point = random() % (digits.size() + 1);
+        const int exponent = int(random() % 61) - 30;
+        reals.push_back((random() % 2 ? "-" : "") + (point ? digits.substr(0, point) : "0") + "." +
+                        digits.substr(point) + "E" + std::to_string(exponent));
+    }
+    for (const std::string& text : reals) {
+        double value = 0, list = 0;
+        List<double> members;
+        const std::string got = inRecord(text + ",(" + text + ")", [&](KvSpfReadFiler& f) {
+            f.rdDouble(value, false, false);
+            rdAggrOrdered<double>(&f, members, false, true);
+        });
+        EXPECT_EQ(got, "") << text;
+        const double expected = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(members.getMemberCount(), 1) << text;
+        list = members.instance<double>()->getArray()[0];
+        uint64_t a, b, c;
+        std::memcpy(&a, &value, 8);
+        std::memcpy(&b, &expected, 8);
+        std::memcpy(&c, &list, 8);
+        EXPECT_EQ(a, b) << text << " read as " << value << ", nearest " << expected;
+        EXPECT_EQ(c, b) << text << " as a member";
+    }
+}
+
 TEST_F(KvSpfReadFilerTest, SetsKeepEveryMemberAndDropOnlyDuplicates) {
     SetBounded<int, 1, 2> bounded;
     EXPECT_EQ(
