@@ -135,7 +135,8 @@ KvSmartPtr<KvDAI::ApplicationInstance> createFrom(const KvIfc4x2::FactoryEntry& 
     KvSmartPtr<KvDAI::ApplicationInstance> result;
     const KvRxClass* desc = *entry.descSlot;
     std::atomic<bool>& direct = s_direct[entry.row];
-    const bool own = desc && desc->constructor() == entry.construct;
+    const bool own =
+        desc && (!KvRxClass::anyConstructorReplaced() || desc->constructor() == entry.construct);
     if (own && direct.load(std::memory_order_relaxed) && !KvRxClass::anyExtensions()) {
         result.attach(static_cast<KvDAI::ApplicationInstance*>(entry.construct().detach()));
         return result;
