@@ -15,7 +15,6 @@
 #include <mutex>
 #include <new>
 #include <string_view>
-#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_ALLOC_NO_BULK 1
@@ -321,6 +320,9 @@ struct ThreadCalls {
     std::atomic<int64_t> allocs{0};
     std::atomic<int64_t> frees{0};
     int state = 0; // kUncounted, kCounted (in the list), kLeft (its thread is ending)
+    // The list of the counting threads (nothing allocated: an allocation would count again).
+    ThreadCalls* prev = nullptr;
+    ThreadCalls* next = nullptr;
 };
 constexpr int kUncounted = 0;
 constexpr int kCounted = 1;
@@ -389,7 +391,7 @@ __attribute__((tls_model("initial-exec"))) thread_local ThreadBulk t_bulk;
 
 // The threads that count, and what threads that ended counted.
 std::mutex s_callsLock;
-std::vector<ThreadCalls*>* s_counting = nullptr; // made on first need, kept for the process
+ThreadCalls* s_counting = nullptr;
 int64_t s_endedAllocs = 0;
 int64_t s_endedFrees = 0;
 // What the counters held at the last reset.
@@ -407,46 +409,50 @@ struct CallsLeaver {
         s_endedFrees += calls->frees.load(std::memory_order_relaxed);
         calls->allocs.store(0, std::memory_order_relaxed);
         calls->frees.store(0, std::memory_order_relaxed);
-        std::erase(*s_counting, calls);
+        (calls->prev ? calls->prev->next : s_counting) = calls->next;
+        if (calls->next)
+            calls->next->prev = calls->prev;
         calls->state = kLeft;
     }
 };
 
-// A thread's first count puts its counters in the list; once its thread is ending, counts go
+inline void addOne(std::atomic<int64_t>& counter) {
+    // Only the counting thread writes its counters; others read them.
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// A thread's first count puts its counters in the list (counted from the start, so that what
+// this allocates itself counts without coming here again); once its thread is ending, counts go
 // straight to the ended threads' sums.
 [[gnu::noinline]] void countSlowly(ThreadCalls& calls, bool alloc) {
-    if (calls.state == kUncounted) {
-        static thread_local CallsLeaver t_leaver;
-        std::lock_guard guard(s_callsLock);
-        if (!s_counting)
-            s_counting = new std::vector<ThreadCalls*>();
-        s_counting->push_back(&calls);
-        t_leaver.calls = &calls;
-        calls.state = kCounted;
-    } else {
+    if (calls.state == kLeft) {
         std::lock_guard guard(s_callsLock);
         ++(alloc ? s_endedAllocs : s_endedFrees);
         return;
     }
-    std::atomic<int64_t>& counter = alloc ? calls.allocs : calls.frees;
-    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    calls.state = kCounted;
+    addOne(alloc ? calls.allocs : calls.frees);
+    static thread_local CallsLeaver t_leaver;
+    t_leaver.calls = &calls;
+    std::lock_guard guard(s_callsLock);
+    calls.next = s_counting;
+    if (s_counting)
+        s_counting->prev = &calls;
+    s_counting = &calls;
 }
 
 inline void count(bool alloc) {
     ThreadCalls& calls = t_bulk.calls;
     if (calls.state != kCounted) [[unlikely]]
         return countSlowly(calls, alloc);
-    // Only this thread writes its counters; others read them.
-    std::atomic<int64_t>& counter = alloc ? calls.allocs : calls.frees;
-    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    addOne(alloc ? calls.allocs : calls.frees);
 }
 
 // The sum of the counts (under the lock).
 int64_t countedCalls(bool alloc) {
     int64_t sum = alloc ? s_endedAllocs : s_endedFrees;
-    if (s_counting)
-        for (const ThreadCalls* calls : *s_counting)
-            sum += (alloc ? calls->allocs : calls->frees).load(std::memory_order_relaxed);
+    for (const ThreadCalls* calls = s_counting; calls; calls = calls->next)
+        sum += (alloc ? calls->allocs : calls->frees).load(std::memory_order_relaxed);
     return sum;
 }
 
