@@ -7,9 +7,9 @@
 
 #include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvRxObjectImpl.h>
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <KvIfc4x2/KvIfc4x2InstanceFactory.h>
-#include <BK_Root/KvRxObjectImpl.h>
 #include <sdai/Entity.h>
 #include <sdai/Model.h>
 #include <sdai/Schema.h>

@@ -294,8 +294,8 @@ public:
         }
         if (name.size() > 8)
             std::memcpy(&key.tail, p + name.size() - 8, 8);
-        const uint64_t mixed = (key.head ^ (key.tail * 0x9E3779B97F4A7C15ull) ^ key.length) *
-                               0xC2B2AE3D27D4EB4Full;
+        const uint64_t mixed =
+            (key.head ^ (key.tail * 0x9E3779B97F4A7C15ull) ^ key.length) * 0xC2B2AE3D27D4EB4Full;
         key.home = size_t(mixed >> (64 - kSlotBits));
         return key;
     }
@@ -708,7 +708,8 @@ void SectionRead::createInstances() {
                                        : m_factory.createEntityInstance(known->lower);
             } else if (lowerName(s, r, name, lower, reason)) {
                 maker = m_factory.entityMaker(lower);
-                instance = maker ? maker.make(maker.context) : m_factory.createEntityInstance(lower);
+                instance =
+                    maker ? maker.make(maker.context) : m_factory.createEntityInstance(lower);
             } else {
                 part.leftOut.emplace_back(r.number, std::move(reason));
                 r.number = 0;
@@ -730,8 +731,8 @@ void SectionRead::createInstances() {
                 continue;
             }
             const Entity* entity = instance->getInstanceType();
-            const uint16_t ordinal = known && known->entity == entity ? known->ordinal
-                                                                      : m_rules->ordinal(entity);
+            const uint16_t ordinal =
+                known && known->entity == entity ? known->ordinal : m_rules->ordinal(entity);
             m_entities[part.first + i] = ordinal;
             if (!known)
                 makers->add(key, name.data(), lower, maker, entity, ordinal);
