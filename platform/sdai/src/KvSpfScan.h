@@ -119,7 +119,8 @@ public:
 
     enum class Body { Ok, Truncated, Broken, End };
     /// The parameter list from its "(" at m_p to the matching ")" and the ";" after it. Tracks
-    /// strings, comments and nesting with a counter only. On Ok, close holds the offset of the
+    /// strings, comments and nesting with a counter only; a record start inside it ("#n =") is
+    /// found at its "=". On Ok, close holds the offset of the
     /// matching ")". Truncated: a new record starts inside (m_p at its "#"); Broken: reported,
     /// m_p after the ";" that ended it; End: the end of the file came first (reported).
     Body body(int64_t& close, const char* what);
@@ -138,12 +139,15 @@ public:
     bool records(KvSpfRecords& records, int64_t limit);
 
 private:
-    // Parts of body(): a quoted token from its quote at q, a comment, a "#" that may start a
-    // record. Each gives where the search goes on, or -1 when body() ends (m_p and the report
+    // Parts of body(): a quoted token from its quote at q, a comment, either of a comment and a
+    // binary. Each gives where the search goes on, or -1 when body() ends (m_p and the report
     // made).
     int64_t quoted(int64_t q);
     int64_t comment(int64_t q);
-    bool startsRecord(int64_t q) const;
+    int64_t commentOrBinary(int64_t q);
+    int64_t recordBefore(int64_t from, int64_t q) const;
+    bool structural(int64_t open, int64_t q, int& depth, bool& deep, int64_t& close,
+                    const char* what, Body& result);
     // The checks of a header record from `start` (its name) to m_p (after its ";"); the record
     // as it is kept.
     std::string headerRecord(int64_t start, std::string_view name, int64_t open, int64_t close);
