@@ -327,9 +327,7 @@ void KvSpfScan::report(KvSpfReadResult& result) {
     m_errors = m_warnings = 0;
 }
 
-bool KvSpfScan::blanks() {
-    if (m_p < m_n && static_cast<unsigned char>(at(m_p)) > ' ' && at(m_p) != '/')
-        return true;
+bool KvSpfScan::passBlanks() {
     for (;;) {
         while (m_p < m_n && isScanBlank(at(m_p)))
             ++m_p;

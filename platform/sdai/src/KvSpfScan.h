@@ -109,7 +109,13 @@ public:
     void report(KvSpfReadResult& result);
 
     /// Blanks and comments; false at an unterminated comment (reported, position at the end).
-    bool blanks();
+    bool blanks() {
+        if (m_p < m_n && static_cast<unsigned char>(m_file[size_t(m_p)]) > ' ' &&
+            m_file[size_t(m_p)] != '/')
+            return true; // most tokens follow the one before directly
+        return passBlanks();
+    }
+    bool passBlanks();
     bool keyword(const char* word);
     bool semicolon();
     /// What stands at the position, for a message.
