@@ -141,16 +141,6 @@ int64_t countLineFeeds(const char* p, const char* end) {
 
 } // namespace
 
-void KvSpfRecords::add(int64_t start, int64_t paramsBegin, int64_t paramsEnd, int64_t nameBegin,
-                       int32_t number) {
-    const int64_t back = nameBegin - start;
-    const bool far = back >= int64_t(KvSpfRecord::kFarStart);
-    if (far)
-        farStarts.emplace_back(list.size(), start);
-    list.push_back(
-        {paramsBegin, paramsEnd, nameBegin, number, far ? KvSpfRecord::kFarStart : uint32_t(back)});
-}
-
 int64_t KvSpfRecords::start(size_t index) const {
     const KvSpfRecord& r = list[index];
     if (r.startBack != KvSpfRecord::kFarStart)
@@ -951,14 +941,16 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     int64_t number = 0;
     const int64_t digits = m_p;
     bool tooLong = false;
-    while (m_p < m_n && spfIsDigit(at(m_p))) {
-        number = number * 10 + (at(m_p) - '0');
+    const char* data = m_file.data();
+    int64_t q = m_p;
+    for (; q < m_n && spfIsDigit(data[q]); ++q) {
+        number = number * 10 + (data[q] - '0');
         if (number > INT32_MAX) {
             tooLong = true;
             number = INT32_MAX;
         }
-        ++m_p;
     }
+    m_p = q;
     if (m_p == digits || tooLong || number == 0) {
         error(start, m_p == digits
                          ? "\"#\" without an instance number"

@@ -47,6 +47,16 @@ struct KvSpfRecords {
     void append(const KvSpfRecords& other);
 };
 
+inline void KvSpfRecords::add(int64_t start, int64_t paramsBegin, int64_t paramsEnd,
+                              int64_t nameBegin, int32_t number) {
+    const int64_t back = nameBegin - start;
+    const bool far = back >= int64_t(KvSpfRecord::kFarStart);
+    if (far) [[unlikely]]
+        farStarts.emplace_back(list.size(), start);
+    list.push_back(
+        {paramsBegin, paramsEnd, nameBegin, number, far ? KvSpfRecord::kFarStart : uint32_t(back)});
+}
+
 /// A problem found while reading, at a byte offset of the file (its line and column are found
 /// once the read is done).
 struct KvSpfPending {
