@@ -1,6 +1,8 @@
 // The rules of a schema's records, from its dictionary, and the check of records against them.
 #include "KvSpfRules.h"
 
+#include "KvSpfScan.h"
+
 #include <sdai/Dictionary.h>
 #include <sdai/Entity.h>
 #include <sdai/Schema.h>
@@ -117,6 +119,11 @@ KvSpfRules::KvSpfRules(const Schema& schema) {
                 slot.breaks = slot.optional ? Slot::kNothing : Slot::kUnset;
             else if (!slot.derived && slot.type->kind == Type::kEntity)
                 slot.breaks = Slot::kReference;
+        for (size_t i = slots.size(), next = slots.size(); i-- > 0;) {
+            slots[i].next = uint32_t(next);
+            if (slots[i].breaks != Slot::kNothing)
+                next = i;
+        }
     }
     m_ruled.resize(m_slots.size());
     for (size_t o = 0; o < m_slots.size(); ++o)
@@ -363,7 +370,9 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
     bool aligned = count > 0;
     size_t list = 0; // the next of the plain lists
     Place place;     // the walks leave its depth and typed name as they found them
-    for (size_t i = 0; i < ruled; ++i) {
+    // While every start is known, the parameters that can break nothing are passed at once.
+    const bool passes = !m_values && ruled <= count;
+    for (size_t i = 0; i < ruled; i = passes && aligned ? slots[i].next : i + 1) {
         const KvSpfRules::Slot& slot = slots[i];
         const bool known = aligned && i + 1 < count && !m_values;
         // A simple optional value at a known start breaks nothing; its end is needed only
@@ -520,6 +529,14 @@ inline const char* KvSpfRuleCheck::reference(const char* p, const KvSpfRules::Ty
     const char* start = p;
     ++p;
     number = 0;
+    if (m_file.data() + m_file.size() - p >= 8) {
+        uint64_t value = 0;
+        const int digitCount = spfDigits8(p, value);
+        if (digitCount < 8 && p + digitCount <= m_end) { // all the digits, within 32 bits
+            number = int64_t(value);
+            p += digitCount;
+        }
+    }
     while (p < m_end && *p >= '0' && *p <= '9' && number <= INT32_MAX)
         number = number * 10 + (*p++ - '0');
     kept = false;
@@ -756,7 +773,8 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
         count -= int32_t(m_setNumbers.end() - std::unique(first, m_setNumbers.end()));
     }
     m_setNumbers.resize(mark);
-    bounds(start, type, place, count, leftOut);
+    if (type->aggregation == 0 || count < type->lower || (type->upper >= 0 && count > type->upper))
+        bounds(start, type, place, count, leftOut); // outside its bounds, or an ARRAY
     return p;
 }
 

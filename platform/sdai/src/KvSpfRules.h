@@ -66,6 +66,8 @@ public:
         /// reference (an entity's instance), or more (a walk of the value).
         enum Breaks : uint8_t { kNothing, kUnset, kReference, kMore };
         Breaks breaks = kMore;
+        /// The next parameter that a value can break something in (the count when none).
+        uint32_t next = 0;
     };
 
     /// The rules of every entity of the schema.

@@ -943,6 +943,14 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     bool tooLong = false;
     const char* data = m_file.data();
     int64_t q = m_p;
+    if (m_n - q >= 8) {
+        uint64_t value = 0;
+        const int digitCount = spfDigits8(data + q, value);
+        if (digitCount < 8) { // at most seven digits: all of them, within 32 bits
+            number = int64_t(value);
+            q += digitCount;
+        }
+    }
     for (; q < m_n && spfIsDigit(data[q]); ++q) {
         number = number * 10 + (data[q] - '0');
         if (number > INT32_MAX) {
