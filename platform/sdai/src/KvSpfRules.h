@@ -170,8 +170,8 @@ private:
     // `number`: the instance number, 0 or above 32 bits when the reference has none.
     const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept,
                           int64_t& number);
-    void wrongEntity(const char* start, const KvSpfRules::Type* type, Place& place,
-                     int64_t number, uint16_t ordinal, bool& kept);
+    void wrongEntity(const char* start, const KvSpfRules::Type* type, Place& place, int64_t number,
+                     uint16_t ordinal, bool& kept);
     const char* typed(const char* p, const KvSpfRules::Type* select, Place& place);
     const char* stringValue(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* blanks(const char* p) const;

@@ -488,18 +488,17 @@ KvSpfScan::Body KvSpfScan::body(int64_t& close, const char* what) {
     // Sixteen bytes at a time: the bytes inside strings are those after an odd number of quotes
     // (carried from block to block), and only the nesting, ";" and "=" outside them are taken
     // one by one, up to the first comment or binary, which is passed before the blocks go on.
-    uint32_t carry = 0; // 0xFFFF while a string runs on from the block before
+    uint32_t carry = 0;       // 0xFFFF while a string runs on from the block before
     int64_t parityFrom = pos; // where the quotes began to be paired (after a comment or binary)
     while (pos + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const uint32_t in = prefixParity(byteBits(v, '\'')) ^ carry;
         const uint32_t stops = (byteBits(v, '"') | byteBits(v, '/')) & ~in;
         // "(" and ")" differ in their low bit only.
-        uint32_t events =
-            (uint32_t(_mm_movemask_epi8(
-                 _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')))) |
-             byteBits(v, ';') | byteBits(v, '=')) &
-            ~in;
+        uint32_t events = (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                               _mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')))) |
+                           byteBits(v, ';') | byteBits(v, '=')) &
+                          ~in;
         if (stops)
             events &= (stops & (0u - stops)) - 1;
         for (; events; events &= events - 1)

@@ -146,7 +146,7 @@ public:
 
     /// Blanks and comments; false at an unterminated comment (reported, position at the end).
     bool blanks() {
-        if (m_p < m_n && static_cast<unsigned char>(m_file[size_t(m_p)]) > ' ' &&
+        if (m_p<m_n&& static_cast<unsigned char>(m_file[size_t(m_p)])> ' ' &&
             m_file[size_t(m_p)] != '/')
             return true; // most tokens follow the one before directly
         return passBlanks();
