@@ -146,9 +146,11 @@ public:
 
     /// Blanks and comments; false at an unterminated comment (reported, position at the end).
     bool blanks() {
-        if (m_p<m_n&& static_cast<unsigned char>(m_file[size_t(m_p)])> ' ' &&
-            m_file[size_t(m_p)] != '/')
-            return true; // most tokens follow the one before directly
+        if (m_p < m_n) { // most tokens follow the one before directly
+            const unsigned char c = static_cast<unsigned char>(m_file[size_t(m_p)]);
+            if (c > ' ' && c != '/')
+                return true;
+        }
         return passBlanks();
     }
     bool passBlanks();
