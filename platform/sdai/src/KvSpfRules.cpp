@@ -524,21 +524,20 @@ const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* t
 
 // "#n": an instance of the entity, or of one of the select's alternatives. A reference of the
 // wrong entity stays; one a select cannot hold is not read.
-inline const char* KvSpfRuleCheck::reference(const char* p, const KvSpfRules::Type* type,
-                                             Place& place, bool& kept, int64_t& number) {
+[[gnu::always_inline]] inline const char* KvSpfRuleCheck::reference(const char* p,
+                                                                    const KvSpfRules::Type* type,
+                                                                    Place& place, bool& kept,
+                                                                    int64_t& number) {
     const char* start = p;
     ++p;
-    number = 0;
-    if (m_file.data() + m_file.size() - p >= 8) {
-        uint64_t value = 0;
-        const int digitCount = spfDigits8(p, value);
-        if (digitCount < 8 && p + digitCount <= m_end) { // all the digits, within 32 bits
-            number = int64_t(value);
-            p += digitCount;
-        }
+    uint64_t value = 0;
+    const int digitCount = m_file.data() + m_file.size() - p >= 8 ? spfDigits8(p, value) : 8;
+    if (digitCount < 8 && p + digitCount <= m_end) { // all the digits, within 32 bits
+        number = int64_t(value);
+        p += digitCount;
+    } else {
+        p = longNumber(p, number);
     }
-    while (p < m_end && *p >= '0' && *p <= '9' && number <= INT32_MAX)
-        number = number * 10 + (*p++ - '0');
     kept = false;
     if (number <= 0 || number > INT32_MAX)
         return p;
@@ -548,6 +547,14 @@ inline const char* KvSpfRuleCheck::reference(const char* p, const KvSpfRules::Ty
     kept = true;
     if (!type->takes(ordinal))
         wrongEntity(start, type, place, number, ordinal, kept);
+    return p;
+}
+
+// The digits from p, as long as the number stays within 32 bits.
+const char* KvSpfRuleCheck::longNumber(const char* p, int64_t& number) const {
+    number = 0;
+    while (p < m_end && *p >= '0' && *p <= '9' && number <= INT32_MAX)
+        number = number * 10 + (*p++ - '0');
     return p;
 }
 

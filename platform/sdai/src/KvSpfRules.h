@@ -170,6 +170,7 @@ private:
     // `number`: the instance number, 0 or above 32 bits when the reference has none.
     const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept,
                           int64_t& number);
+    const char* longNumber(const char* p, int64_t& number) const;
     void wrongEntity(const char* start, const KvSpfRules::Type* type, Place& place, int64_t number,
                      uint16_t ordinal, bool& kept);
     const char* typed(const char* p, const KvSpfRules::Type* select, Place& place);

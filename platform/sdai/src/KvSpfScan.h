@@ -25,7 +25,7 @@ inline bool spfIsNameChar(char c) {
 
 /// The decimal digits at p, at most eight, taken from the eight bytes at p at once (all of them
 /// in the text): their count, and their number in `value`.
-inline int spfDigits8(const char* p, uint64_t& value) {
+[[gnu::always_inline]] inline int spfDigits8(const char* p, uint64_t& value) {
     uint64_t w;
     std::memcpy(&w, p, 8);
     constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
@@ -73,8 +73,9 @@ struct KvSpfRecords {
     void append(const KvSpfRecords& other);
 };
 
-inline void KvSpfRecords::add(int64_t start, int64_t paramsBegin, int64_t paramsEnd,
-                              int64_t nameBegin, int32_t number) {
+[[gnu::always_inline]] inline void KvSpfRecords::add(int64_t start, int64_t paramsBegin,
+                                                     int64_t paramsEnd, int64_t nameBegin,
+                                                     int32_t number) {
     const int64_t back = nameBegin - start;
     const bool far = back >= int64_t(KvSpfRecord::kFarStart);
     if (far) [[unlikely]]
@@ -145,7 +146,7 @@ public:
     void report(KvSpfReadResult& result);
 
     /// Blanks and comments; false at an unterminated comment (reported, position at the end).
-    bool blanks() {
+    [[gnu::always_inline]] bool blanks() {
         if (m_p < m_n) { // most tokens follow the one before directly
             const unsigned char c = static_cast<unsigned char>(m_file[size_t(m_p)]);
             if (c > ' ' && c != '/')
