@@ -35,24 +35,38 @@ const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
 } // namespace
 
 // The entity of an instance: the instance itself when its class is one (the classes found to be
-// one are kept in a small table by their type); throws KvError_NotThatKindOfClass for an
-// instance that is no entity.
-KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
-    static std::atomic<const std::type_info*> s_entityClasses[4096];
+// one are kept in a small open table by their type, a few places tried from the type's own);
+// throws KvError_NotThatKindOfClass for an instance that is no entity.
+inline KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
+    constexpr size_t kClasses = 4096;
+    constexpr size_t kTries = 8;
+    static std::atomic<const std::type_info*> s_entityClasses[kClasses];
     const std::type_info* cls = &typeid(*instance);
-    std::atomic<const std::type_info*>& slot =
-        s_entityClasses[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52];
-    if (slot.load(std::memory_order_relaxed) != cls) {
-        if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
-            throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());
-        slot.store(cls, std::memory_order_relaxed);
+    const size_t home = size_t((uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52);
+    for (size_t i = 0; i < kTries; ++i) {
+        const std::type_info* known =
+            s_entityClasses[(home + i) % kClasses].load(std::memory_order_relaxed);
+        if (known == cls)
+            return static_cast<KvIfc::KvIfcEntity*>(instance);
+        if (!known)
+            break;
+    }
+    if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
+        throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());
+    for (size_t i = 0; i < kTries; ++i) {
+        const std::type_info* known = nullptr;
+        if (s_entityClasses[(home + i) % kClasses].compare_exchange_strong(
+                known, cls, std::memory_order_relaxed) ||
+            known == cls)
+            break;
     }
     return static_cast<KvIfc::KvIfcEntity*>(instance);
 }
 
-void linkTarget(const KvDAIObjectId& id, const LinkRow& row, const KvDAIObjectId& own) {
+void linkTarget(const KvDAIObjectId& id, const LinkRow& row, const Linking& linking) {
     // The model holds its instances while they are linked: no reference is taken.
-    KvDAI::ApplicationInstance* instance = id.stub() ? id.stub()->object() : nullptr;
+    KvDbStub* stub = id.stub();
+    KvDAI::ApplicationInstance* instance = stub ? stub->object() : nullptr;
     if (!instance)
         return;
     KvIfc::KvIfcEntity* target = entityOf(instance);
@@ -60,39 +74,71 @@ void linkTarget(const KvDAIObjectId& id, const LinkRow& row, const KvDAIObjectId
     if (!alternative)
         return;
     // A single-valued inverse goes in through the target's late-bound write (last writer wins).
-    if (KvDAI::KvInverseLinkSink* sink = KvDAI::KvInverseLinkSink::current())
-        sink->add(id.stub(), alternative->name, row.put, own);
+    if (linking.sink)
+        linking.sink->add(stub, alternative->name, row.put, linking.own);
     else
-        KvDAI::KvInverseLinkSink::link(*target, alternative->name, row.put, own);
+        KvDAI::KvInverseLinkSink::link(*target, alternative->name, row.put, linking.own);
 }
 
-void linkRef(const void* member, const LinkRow& row, const KvDAIObjectId& own) {
-    linkTarget(*static_cast<const KvDAIObjectId*>(member), row, own);
+void linkRef(const void* member, const LinkRow& row, const Linking& linking) {
+    linkTarget(*static_cast<const KvDAIObjectId*>(member), row, linking);
 }
 
-void linkAggr(const void* member, const LinkRow& row, const KvDAIObjectId& own) {
+namespace {
+// The instance of an aggregate of ids, as tryInstance gives it (null for none). What that tests
+// depends on the class of the instance alone: the classes that passed are known by their type,
+// a few of them kept.
+const KvDAI::Aggr::AggrInstanceCommon<KvDAIObjectId>* idsOf(const KvDAI::Aggr& aggr) {
+    constexpr size_t kKept = 8;
+    static std::atomic<const std::type_info*> s_passed[kKept];
+    const KvDAI::Aggr::AggrInstance* instance = aggr.aggrInstance();
+    if (!instance)
+        return nullptr;
+    const std::type_info* cls = &typeid(*instance);
+    for (size_t i = 0; i < kKept; ++i) {
+        const std::type_info* known = s_passed[i].load(std::memory_order_relaxed);
+        if (known == cls)
+            return static_cast<const KvDAI::Aggr::AggrInstanceCommon<KvDAIObjectId>*>(instance);
+        if (!known)
+            break;
+    }
+    const auto* ids = aggr.tryInstance<KvDAIObjectId>();
+    if (!ids)
+        return nullptr;
+    for (size_t i = 0; i < kKept; ++i) {
+        const std::type_info* known = nullptr;
+        if (s_passed[i].compare_exchange_strong(known, cls, std::memory_order_relaxed) ||
+            known == cls)
+            break;
+    }
+    return ids;
+}
+} // namespace
+
+void linkAggr(const void* member, const LinkRow& row, const Linking& linking) {
     const auto& aggr = *static_cast<const KvDAI::Aggr*>(member);
-    if (aggr.empty())
-        return;
-    if (const auto* ids = aggr.tryInstance<KvDAIObjectId>()) {
-        // Members are read from a copy: linking may not change this aggregate, but the copy
-        // shares the buffer and costs nothing.
-        const KvArray<KvDAIObjectId> members = ids->getArray();
-        for (const KvDAIObjectId& id : members)
-            linkTarget(id, row, own);
+    if (const auto* ids = idsOf(aggr)) {
+        // A link writes only the dynamic attributes of its target, never an explicit attribute
+        // such as this aggregate: its members are read in place.
+        const KvArray<KvDAIObjectId>& members = ids->getArray();
+        const KvDAIObjectId* first = members.getPtr();
+        for (int32_t i = 0, n = members.size(); i < n; ++i)
+            linkTarget(first[i], row, linking);
         return;
     }
+    if (aggr.empty())
+        return;
     KvSharedPtr<KvDAI::Iterator> it = aggr.createIterator();
     while (it && it->next()) {
         const KvDAIObjectId id = KvDAI::objectIdFromValue(it->getCurrentMember());
-        linkTarget(id, row, own);
+        linkTarget(id, row, linking);
     }
 }
 
-void linkSelectValue(const KvDAI::Select& select, const LinkRow& row, const KvDAIObjectId& own) {
+void linkSelectValue(const KvDAI::Select& select, const LinkRow& row, const Linking& linking) {
     const KvDAIObjectId handle = select.getHandle();
     if (!handle.isNull()) {
-        linkTarget(handle, row, own);
+        linkTarget(handle, row, linking);
         return;
     }
     // A select holding a set of instances (IfcPropertySetDefinitionSet): each member.
@@ -100,26 +146,27 @@ void linkSelectValue(const KvDAI::Select& select, const LinkRow& row, const KvDA
     if (select.getAggr(held) && held)
         if (const auto* ids = held->tryInstance<KvDAIObjectId>())
             for (const KvDAIObjectId& id : KvArray<KvDAIObjectId>(ids->getArray()))
-                linkTarget(id, row, own);
+                linkTarget(id, row, linking);
 }
 
 void linkSelectMembers(const KvDAI::Aggr& aggr,
                        const KvDAI::Select* (*at)(const KvDAI::Aggr&, std::int32_t),
-                       const LinkRow& row, const KvDAIObjectId& own) {
+                       const LinkRow& row, const Linking& linking) {
     const std::int32_t count = aggr.getMemberCount();
     for (std::int32_t i = 0; i < count; ++i)
-        linkSelectValue(*at(aggr, i), row, own);
+        linkSelectValue(*at(aggr, i), row, linking);
 }
 
 void linkClass(const KvIfc::KvIfcEntity& self, const void* object, const ClassLinks& links) {
     requireReadWrite(self, links.location);
-    const KvDAIObjectId own = ownId(self);
-    if (own.isNull())
+    // The thread's sink is asked once for all the links of the class.
+    const Linking linking{ownId(self), KvDAI::KvInverseLinkSink::current()};
+    if (linking.own.isNull())
         return;
     const auto* base = static_cast<const unsigned char*>(object);
     for (std::int32_t i = 0; i < links.count; ++i) {
         const LinkRow& row = links.rows[i];
-        row.walk(base + row.offset, row, own);
+        row.walk(base + row.offset, row, linking);
     }
 }
 

@@ -7,6 +7,10 @@
 #include <sdai/KvDAIObjectId.h>
 #include <sdai/Select.h>
 
+namespace KvDAI {
+class KvInverseLinkSink;
+}
+
 #include <cstddef>
 #include <cstdint>
 
@@ -30,9 +34,16 @@ struct Alternative {
     const char* name;
 };
 
+/// What the links of one instance share: its id, and the thread's link sink as it was when the
+/// instance began linking (null: links are made at once).
+struct Linking {
+    KvDAIObjectId own;
+    KvDAI::KvInverseLinkSink* sink;
+};
+
 struct LinkRow;
 /// Links the instance(s) the forward attribute at `member` refers to.
-using Walk = void (*)(const void* member, const LinkRow& row, const KvDAIObjectId& own);
+using Walk = void (*)(const void* member, const LinkRow& row, const Linking& linking);
 
 /// One forward attribute: its walk, its member's byte offset in the declaring class, whether the
 /// inverse is single-valued (stored with the target's putAttr) and the alternatives, tried in
@@ -62,25 +73,25 @@ KvDAIObjectId ownId(const KvDAI::ApplicationInstance& self);
 /// refers to. Skipped without a report: a null id, an id that opens to nothing, a target of no
 /// alternative's kind, a target without the slot. Throws KvError_NotThatKindOfClass for a target
 /// that is no entity, DaiException 380 for a slot that is no set of ids. While the thread has a
-/// KvDAI::KvInverseLinkSink, the link goes to it instead of into the target.
-void linkTarget(const KvDAIObjectId& target, const LinkRow& row, const KvDAIObjectId& own);
+/// KvDAI::KvInverseLinkSink (`linking.sink`), the link goes to it instead of into the target.
+void linkTarget(const KvDAIObjectId& target, const LinkRow& row, const Linking& linking);
 
 /// A single reference (KvDAIObjectId).
-void linkRef(const void* member, const LinkRow& row, const KvDAIObjectId& own);
+void linkRef(const void* member, const LinkRow& row, const Linking& linking);
 /// A LIST or SET of references: each member in the aggregate's order; a member that is no id
 /// is converted through the runtime value types, or skipped.
-void linkAggr(const void* member, const LinkRow& row, const KvDAIObjectId& own);
+void linkAggr(const void* member, const LinkRow& row, const Linking& linking);
 /// A select: its handle; when it holds a set of ids instead, each of them.
-void linkSelectValue(const KvDAI::Select& select, const LinkRow& row, const KvDAIObjectId& own);
+void linkSelectValue(const KvDAI::Select& select, const LinkRow& row, const Linking& linking);
 /// A LIST or SET of selects of class S: each member's handle (380 when the aggregate does not
 /// hold values of S).
 void linkSelectMembers(const KvDAI::Aggr& aggr,
                        const KvDAI::Select* (*at)(const KvDAI::Aggr&, std::int32_t),
-                       const LinkRow& row, const KvDAIObjectId& own);
+                       const LinkRow& row, const Linking& linking);
 
 template <class S>
-void linkSelect(const void* member, const LinkRow& row, const KvDAIObjectId& own) {
-    linkSelectValue(*static_cast<const S*>(member), row, own);
+void linkSelect(const void* member, const LinkRow& row, const Linking& linking) {
+    linkSelectValue(*static_cast<const S*>(member), row, linking);
 }
 
 template <class S>
@@ -89,11 +100,11 @@ const KvDAI::Select* selectAt(const KvDAI::Aggr& aggr, std::int32_t index) {
 }
 
 template <class S>
-void linkSelectAggr(const void* member, const LinkRow& row, const KvDAIObjectId& own) {
+void linkSelectAggr(const void* member, const LinkRow& row, const Linking& linking) {
     const auto& aggr = *static_cast<const KvDAI::Aggr*>(member);
     if (!aggr.empty())
         aggr.instance<S>(); // 380 before any member when the members are not of S
-    linkSelectMembers(aggr, &selectAt<S>, row, own);
+    linkSelectMembers(aggr, &selectAt<S>, row, linking);
 }
 
 /// The access test at the class's location, then every link of the class in order. An instance

@@ -85,8 +85,13 @@ void* ApplicationInstance::getDynamicAttributeByName(const char* name) const {
 }
 
 void* ApplicationInstance::getDynamicAttributeByStableName(const char* name) const {
-    const AttributeKeyCollection* keys = getDynamicAttributesKeyData();
-    const AttributeKey* key = keys && name ? keys->getByStableName(name) : nullptr;
+    if (!name)
+        return nullptr;
+    // A block laid out already holds the keys it was laid out from: the type is not asked.
+    const AttributeKeyCollection* keys = m_dynamicAttributes.keys();
+    if (!keys)
+        keys = getDynamicAttributesKeyData();
+    const AttributeKey* key = keys ? keys->getByStableName(name) : nullptr;
     return key ? placeOf(m_dynamicAttributes, *keys, *key) : nullptr;
 }
 

@@ -36,19 +36,18 @@ struct NameHash {
     }
 };
 
-namespace {
-// Changes whenever a key table goes: what a thread remembered of the tables before holds only
-// while it stays the same.
-std::atomic<uint64_t> s_tablesEpoch{0};
-} // namespace
-
 struct AttributeKeyCollection::Impl {
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
-    ~Impl() { s_tablesEpoch.fetch_add(1, std::memory_order_acq_rel); }
     std::vector<AttributeKey> keys;
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> byName;
+    // What getByStableName found, by the name's address: the address and the key's index + 1 in
+    // one word (0: a free place), so a place is read and written whole on any thread. An index
+    // holds for good: keys are only appended.
+    static constexpr size_t kFound = 32;
+    static constexpr size_t kFoundTries = 4;
+    mutable std::atomic<uint64_t> found[kFound] = {};
 };
 
 AttributeKeyCollection::AttributeKeyCollection()
@@ -58,10 +57,10 @@ AttributeKeyCollection::AttributeKeyCollection(const AttributeKeyCollection&) = 
 AttributeKeyCollection& AttributeKeyCollection::operator=(const AttributeKeyCollection&) = default;
 
 void AttributeKeyCollection::add(const KvAnsiString& name, AttributeKey::Kind kind) {
-    if (m_impl->byName.count(name.str()))
+    // One look-up both tests the name and places it.
+    if (!m_impl->byName.try_emplace(name.str(), m_impl->keys.size()).second)
         return;
     const uint32_t position = kHeaderSize + uint32_t(m_impl->keys.size()) * kPlaceSize;
-    m_impl->byName.emplace(name.str(), m_impl->keys.size());
     m_impl->keys.emplace_back(name, kind, position);
 }
 const AttributeKey* AttributeKeyCollection::getByName(const KvAnsiString& name) const {
@@ -72,28 +71,36 @@ const AttributeKey* AttributeKeyCollection::getByName(std::string_view name) con
     return it == m_impl->byName.end() ? nullptr : &m_impl->keys[it->second];
 }
 const AttributeKey* AttributeKeyCollection::getByStableName(const char* name) const {
-    // What this thread found last for a table and a name pointer, in a table of its own by the
-    // two addresses, while no key table went since: the index of the key, or -1 while the
-    // table has the count of keys it had (keys are only appended).
-    struct Found {
-        const Impl* table = nullptr;
-        const char* name = nullptr;
-        uint64_t epoch = 0;
-        int32_t index = -1;
-        int32_t count = 0;
-    };
-    static thread_local Found t_found[4096];
-    const uint64_t epoch = s_tablesEpoch.load(std::memory_order_acquire);
-    const Impl* table = m_impl.get();
-    const int32_t count = int32_t(table->keys.size());
-    const uint64_t mix = (uint64_t(uintptr_t(table)) >> 4) ^ (uint64_t(uintptr_t(name)) << 1);
-    Found& found = t_found[(mix * 0x9E3779B97F4A7C15ull) >> 52];
-    if (found.table != table || found.name != name || found.epoch != epoch ||
-        (found.index < 0 && found.count != count)) {
-        const AttributeKey* key = getByName(std::string_view(name));
-        found = {table, name, epoch, key ? int32_t(key - table->keys.data()) : -1, count};
+    if (!name)
+        return nullptr;
+    const Impl& table = *m_impl;
+    const uint64_t address = uint64_t(uintptr_t(name));
+    // An address of more than 48 bits, or an index of more than 16, is looked up by its text.
+    const bool packs = (address >> 48) == 0;
+    const size_t home = size_t((address * 0x9E3779B97F4A7C15ull) >> 59);
+    if (packs) {
+        for (size_t i = 0; i < Impl::kFoundTries; ++i) {
+            const uint64_t word =
+                table.found[(home + i) % Impl::kFound].load(std::memory_order_acquire);
+            if (word >> 16 == address)
+                return &table.keys[size_t(word & 0xFFFF) - 1];
+            if (word == 0)
+                break;
+        }
     }
-    return found.index < 0 ? nullptr : &table->keys[size_t(found.index)];
+    const AttributeKey* key = getByName(std::string_view(name));
+    const size_t index = key ? size_t(key - table.keys.data()) : 0;
+    if (key && packs && index + 1 < 0xFFFF) {
+        const uint64_t word = (address << 16) | uint64_t(index + 1);
+        for (size_t i = 0; i < Impl::kFoundTries; ++i) {
+            uint64_t seen = 0;
+            if (table.found[(home + i) % Impl::kFound].compare_exchange_strong(
+                    seen, word, std::memory_order_acq_rel) ||
+                seen >> 16 == address)
+                break;
+        }
+    }
+    return key;
 }
 int32_t AttributeKeyCollection::count() const {
     return int32_t(m_impl->keys.size());

@@ -5,6 +5,7 @@
 #include <BK_Root/KvRxObjectImpl.h>
 #include <sdai/Schema.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace KvDAI {
@@ -71,6 +72,8 @@ void InverseAttribute::setDomainEntity(const Entity* entity) {
 
 struct Entity::KeyState {
     std::once_flag once;
+    // Set once the keys are built: later calls pass the once flag by.
+    std::atomic<bool> built{false};
     AttributeKeyCollection keys;
     bool any = false;
 };
@@ -149,6 +152,8 @@ const Attribute* Entity::findAttribute(const KvAnsiString& name) const {
 }
 
 const AttributeKeyCollection* Entity::attributeKeys() const {
+    if (m_keys->built.load(std::memory_order_acquire))
+        return m_keys->any ? &m_keys->keys : nullptr;
     std::call_once(m_keys->once, [this] {
         // The EXPRESS chain, own declarations first.
         for (const Entity* e = this; e; e = e->m_supertype) {
@@ -161,6 +166,7 @@ const AttributeKeyCollection* Entity::attributeKeys() const {
             }
         }
     });
+    m_keys->built.store(true, std::memory_order_release);
     return m_keys->any ? &m_keys->keys : nullptr;
 }
 

@@ -1,25 +1,54 @@
 // KvInverseLinkSink: the calling thread's sink and the making of one link.
 #include <sdai/KvInverseLinkSink.h>
 
+#include <BK_Alloc/KvAlloc.h>
+#include <BK_Root/KvArray.h>
+#include <BK_Root/KvError.h>
 #include <BK_Root/KvRxValue.h>
 #include <sdai/Aggr.h>
 #include <sdai/ApplicationInstance.h>
 #include <sdai/ValueTypes.h>
 
+#include <atomic>
+#include <typeinfo>
+
 namespace KvDAI {
 
 namespace {
 thread_local KvInverseLinkSink* t_sink = nullptr;
+// The threads that have a sink. While none has, no thread's is looked up (a thread sees its own
+// change of the count, so one with a sink always looks).
+std::atomic<int32_t> s_threadsWithSink{0};
+// The set instance of an inverse slot, as unorderedInstanceOf gives it (380 when there is none).
+// What that tests depends on the class of the instance alone: a class that passed once is known
+// by its type, the last one kept.
+AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* setOf(const Aggr& slot) {
+    static std::atomic<const std::type_info*> s_passed{nullptr};
+    Aggr::AggrInstance* instance = slot.aggrInstance();
+    if (instance && &typeid(*instance) == s_passed.load(std::memory_order_relaxed))
+        return static_cast<AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>*>(
+            static_cast<Aggr::AggrInstanceCommon<KvDAIObjectId>*>(instance));
+    AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* set =
+        unorderedInstanceOf<KvDAIObjectId>(slot);
+    s_passed.store(&typeid(*instance), std::memory_order_relaxed);
+    return set;
+}
 } // namespace
 
 KvInverseLinkSink::~KvInverseLinkSink() = default;
 
 KvInverseLinkSink* KvInverseLinkSink::current() {
+    if (s_threadsWithSink.load(std::memory_order_relaxed) == 0)
+        return nullptr;
     return t_sink;
 }
 
 KvInverseLinkSink* KvInverseLinkSink::setCurrent(KvInverseLinkSink* sink) {
     KvInverseLinkSink* before = t_sink;
+    if (!before && sink)
+        s_threadsWithSink.fetch_add(1, std::memory_order_relaxed);
+    else if (before && !sink)
+        s_threadsWithSink.fetch_sub(1, std::memory_order_relaxed);
     t_sink = sink;
     return before;
 }
@@ -35,8 +64,28 @@ void KvInverseLinkSink::link(ApplicationInstance& target, const char* name, bool
         return;
     if (slot->isNil())
         slot->createEmpty();
+    AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* set = setOf(*slot);
+    // A read links its records in id order: an id past the last member (or a first member) goes
+    // at the end, where add would put it, without the search.
+    KvArray<KvDAIObjectId>& members = set->m_array;
+    const int32_t count = members.size();
+    if (set->upperBound() < 0 && (count == 0 || members.getPtr()[count - 1] < own)) {
+        if (members.usesEmptyBuffer()) {
+            // As add: a first member gets a buffer of room for one (most sets filled one by one
+            // keep one member), laid out here at once.
+            void* block = kvrxAlloc(KvArray<KvDAIObjectId>::bufferBytes(1));
+            if (!block)
+                throw KvError(eOutOfMemory);
+            members = KvArray<KvDAIObjectId>::placed(block, &own, 1);
+            return;
+        }
+        if (count == 0)
+            members.reserve(1);
+        members.append(own);
+        return;
+    }
     // A set refuses an id it already holds, so linking twice changes nothing.
-    unorderedInstanceOf<KvDAIObjectId>(*slot)->add(own);
+    set->add(own);
 }
 
 } // namespace KvDAI

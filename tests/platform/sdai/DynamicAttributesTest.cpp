@@ -1,5 +1,6 @@
 // Dynamic attributes: keys along the EXPRESS chain, lazy blocks and the late-bound chain ends.
 #include <sdai/Aggr.h>
+#include <sdai/KvInverseLinkSink.h>
 #include <sdai/Model.h>
 #include <sdai/Schema.h>
 #include <sdai/ValueTypes.h>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace KvDAI;
 
@@ -178,6 +181,70 @@ TEST_F(DynamicAttributesTest, AStableNameFindsWhatItsTextFinds) {
         EXPECT_EQ(key, second.getByName(KvAnsiString(kStyled)));
         EXPECT_EQ(key->kind(), AttributeKey::kAggregate);
     }
+}
+
+// Links into a set inverse, in whatever order the ids come, leave each id once, in id order
+// (the order the instances were made in); a link to a name the target lacks changes nothing.
+TEST_F(DynamicAttributesTest, LinksInAnyOrderLeaveEachIdOnceInIdOrder) {
+    static const char kLayers[] = "layerassignment";
+    static const char kNone[] = "nosuchinverse";
+    KvSmartPtr<ApplicationInstance> p = make(cartesian);
+    std::vector<KvDAIObjectId> ids(6);
+    for (KvDAIObjectId& id : ids)
+        make(plain, &id);
+    const int order[] = {2, 4, 0, 4, 3, 5, 1, 2, 5, 0};
+    for (const int i : order)
+        KvInverseLinkSink::link(*p, kLayers, false, ids[size_t(i)]);
+    KvInverseLinkSink::link(*p, kNone, false, ids[0]);
+    const auto* slot = static_cast<Aggr*>(p->getDynamicAttributeByName(kLayers));
+    ASSERT_NE(slot, nullptr);
+    const KvArray<KvDAIObjectId>& members = slot->instance<KvDAIObjectId>()->getArray();
+    ASSERT_EQ(members.size(), 6);
+    for (int32_t i = 0; i < members.size(); ++i)
+        EXPECT_EQ(members[i], ids[size_t(i)]) << "member " << i;
+    EXPECT_EQ(p->getDynamicAttributeByName(kNone), nullptr);
+
+    // A bounded set in the slot keeps its bound: an id past its last member is refused too.
+    KvSmartPtr<ApplicationInstance> q = make(cartesian);
+    auto* bounded = static_cast<Aggr*>(q->getDynamicAttributeByName(kLayers));
+    SetBounded<KvDAIObjectId, 0, 2> two;
+    two.createEmpty();
+    *bounded = two;
+    for (const KvDAIObjectId& id : ids)
+        KvInverseLinkSink::link(*q, kLayers, false, id);
+    ASSERT_EQ(bounded->getMemberCount(), 2);
+    EXPECT_EQ(bounded->instance<KvDAIObjectId>()->getArray()[1], ids[1]);
+}
+
+// The sink a thread sets is its own: the thread finds it, another thread finds its own or none,
+// and once it is taken away the links are made at once again.
+TEST_F(DynamicAttributesTest, AThreadFindsTheSinkItSetAndNoOtherThreadsOne) {
+    struct Counting : KvInverseLinkSink {
+        void add(KvDbStub*, const char*, bool, const KvDAIObjectId&) override { ++links; }
+        int links = 0;
+    };
+    ASSERT_EQ(KvInverseLinkSink::current(), nullptr);
+    Counting mine;
+    EXPECT_EQ(KvInverseLinkSink::setCurrent(&mine), nullptr);
+    EXPECT_EQ(KvInverseLinkSink::current(), &mine);
+    KvInverseLinkSink* seenThere = &mine;
+    KvInverseLinkSink* ownThere = nullptr;
+    std::thread other([&] {
+        seenThere = KvInverseLinkSink::current();
+        Counting theirs;
+        KvInverseLinkSink::setCurrent(&theirs);
+        ownThere = KvInverseLinkSink::current() == &theirs ? &theirs : nullptr;
+        KvInverseLinkSink::setCurrent(nullptr);
+    });
+    other.join();
+    EXPECT_EQ(seenThere, nullptr);
+    EXPECT_NE(ownThere, nullptr);
+    EXPECT_EQ(KvInverseLinkSink::current(), &mine) << "the other thread's leaving keeps mine";
+    Counting next;
+    EXPECT_EQ(KvInverseLinkSink::setCurrent(&next), &mine);
+    EXPECT_EQ(KvInverseLinkSink::current(), &next);
+    EXPECT_EQ(KvInverseLinkSink::setCurrent(nullptr), &next);
+    EXPECT_EQ(KvInverseLinkSink::current(), nullptr);
 }
 
 } // namespace

@@ -41,12 +41,21 @@ std::unordered_map<const Entity*, int> countByEntity(const Model& model) {
     constexpr size_t kSlots = 4096;
     std::vector<std::vector<Slot>> tables(slices);
     std::vector<std::unordered_map<const Entity*, int>> counts(slices);
+    // The stub and the instance some ids ahead are asked for early: the walk waits on memory.
+    constexpr size_t kStubsAhead = 16;
+    constexpr size_t kInstancesAhead = 8;
+    const KvDAIObjectId* all = ids.getPtr();
     auto countSlice = [&](size_t slice) {
         std::vector<Slot>& table = tables[slice];
         table.resize(kSlots);
         size_t used = 0;
-        for (size_t i = count * slice / slices; i < count * (slice + 1) / slices; ++i) {
-            const ApplicationInstance* instance = ids[int32_t(i)].stub()->object();
+        const size_t end = count * (slice + 1) / slices;
+        for (size_t i = count * slice / slices; i < end; ++i) {
+            if (i + kStubsAhead < end)
+                __builtin_prefetch(all[i + kStubsAhead].stub());
+            if (i + kInstancesAhead < end)
+                __builtin_prefetch(all[i + kInstancesAhead].stub()->object());
+            const ApplicationInstance* instance = all[i].stub()->object();
             const Entity* entity = instance ? instance->getInstanceType() : nullptr;
             if (!entity) {
                 ++counts[slice][nullptr];
