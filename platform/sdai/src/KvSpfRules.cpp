@@ -395,9 +395,12 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
         if (p >= m_end)
             return;
         const char* q = nullptr;
-        if (known && slot.breaks == KvSpfRules::Slot::kUnset && *p != '$')
+        if (slot.breaks == KvSpfRules::Slot::kUnset && *p != '$' &&
+            (known || (i + 1 == ruled && !m_values)))
             continue; // a required simple value that is given
-        if (slot.breaks == KvSpfRules::Slot::kReference && *p == '#') {
+        if (*p == '$' && slot.optional && !slot.derived) {
+            q = p + 1; // an optional parameter left unset
+        } else if (slot.breaks == KvSpfRules::Slot::kReference && *p == '#') {
             bool kept = false;
             int64_t number = 0;
             q = reference(p, slot.type, place, kept, number);
