@@ -122,34 +122,73 @@ bool selfAnswering(const std::type_info* cls, bool add) {
     }
     return false;
 }
-} // namespace
 
-KvSmartPtr<KvDAI::ApplicationInstance>
-KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
+// Whether instances of the entry's class come straight from its own creation function: set
+// once its query for ApplicationInstance answered with an instance that function made itself.
+std::atomic<bool> s_direct[KvIfc4x2::kEntityClassCount];
+
+// A new instance of the entry's class. While the class still creates through its own function,
+// that function's instances answered for ApplicationInstance themselves and no class holds an
+// extension (which could answer instead), the instance is made by that function at once; a read
+// makes millions of instances.
+KvSmartPtr<KvDAI::ApplicationInstance> createFrom(const KvIfc4x2::FactoryEntry& entry) {
     KvSmartPtr<KvDAI::ApplicationInstance> result;
-    if (!name)
+    const KvRxClass* desc = *entry.descSlot;
+    std::atomic<bool>& direct = s_direct[entry.row];
+    const bool own =
+        desc && (!KvRxClass::anyConstructorReplaced() || desc->constructor() == entry.construct);
+    if (own && direct.load(std::memory_order_relaxed) && !KvRxClass::anyExtensions()) {
+        result.attach(static_cast<KvDAI::ApplicationInstance*>(entry.construct().detach()));
         return result;
-    const size_t length = std::strlen(name);
-    if (length > size_t(KvIfc4x2::kFactoryMaxLength))
-        return result;
-    const KvIfc4x2::FactoryEntry* entry = entryNamed(name, length);
-    if (!entry)
-        return result;
-    KvRxObjectPtr created(KvIfc4x2::createThroughClass(*entry->descSlot), kKvRxObjAttach);
+    }
+    KvRxObjectPtr created(KvIfc4x2::createThroughClass(desc), kKvRxObjAttach);
     if (!created)
         return result;
     // A class whose query answered with the instance itself answers so again while no class
-    // holds an extension (which could answer instead): a read makes millions of instances.
+    // holds an extension.
     const std::type_info* cls = &typeid(*created);
     if (selfAnswering(cls, false) && !KvRxClass::anyExtensions()) {
+        if (own)
+            direct.store(true, std::memory_order_relaxed);
         result.attach(static_cast<KvDAI::ApplicationInstance*>(created.detach()));
         return result;
     }
     KvRxObject* instance = created->queryX(KvDAI::ApplicationInstance::desc());
     if (!instance)
         throw KvError_NotThatKindOfClass(created->isA(), KvDAI::ApplicationInstance::desc());
-    if (instance == created.get() && !KvRxClass::anyExtensions())
+    if (instance == created.get() && !KvRxClass::anyExtensions()) {
         selfAnswering(cls, true);
+        if (own)
+            direct.store(true, std::memory_order_relaxed);
+    }
     result.attach(static_cast<KvDAI::ApplicationInstance*>(instance));
     return result;
+}
+
+KvSmartPtr<KvDAI::ApplicationInstance> makeFrom(const void* entry) {
+    return createFrom(*static_cast<const KvIfc4x2::FactoryEntry*>(entry));
+}
+
+const KvIfc4x2::FactoryEntry* entryNamed(const char* name) {
+    if (!name)
+        return nullptr;
+    const size_t length = std::strlen(name);
+    if (length > size_t(KvIfc4x2::kFactoryMaxLength))
+        return nullptr;
+    return entryNamed(name, length);
+}
+} // namespace
+
+KvSmartPtr<KvDAI::ApplicationInstance>
+KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
+    const KvIfc4x2::FactoryEntry* entry = entryNamed(name);
+    return entry ? createFrom(*entry) : KvSmartPtr<KvDAI::ApplicationInstance>();
+}
+
+KvDAI::EntityMaker KvIfc4x2InstanceFactory::entityMaker(const char* name) {
+    // A class derived from this one may make its instances otherwise: it has no makers.
+    if (typeid(*this) != typeid(KvRxObjectImpl<KvIfc4x2InstanceFactory>))
+        return KvDAI::EntityMaker();
+    const KvIfc4x2::FactoryEntry* entry = entryNamed(name);
+    return entry ? KvDAI::EntityMaker{&makeFrom, entry} : KvDAI::EntityMaker();
 }

@@ -1,13 +1,14 @@
 // The module tables the hand-written runtime walks; the generator fills them.
 #pragma once
 
+#include <BK_Root/KvRxClass.h>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-class KvRxClass;
 namespace KvDAI {
 class Entity;
 class NamedType;
@@ -49,10 +50,13 @@ constexpr std::uint64_t nameWord(const char (&name)[N]) {
     return nameWord(name, N - 1);
 }
 
-/// One name of the instance factory and the runtime class slot of its class.
+/// One name of the instance factory: the runtime class slot of its class, the class's own
+/// creation function (the one it registers) and its row in kEntityClasses.
 struct FactoryEntry {
     const char* key;
     KvRxClass* const* descSlot;
+    KvPseudoConstructorType construct;
+    std::int16_t row;
 };
 
 /// The factory names of one length, in ascending order of their nameWords, and the words side

@@ -7,7 +7,9 @@
 
 #include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvRxObjectImpl.h>
 #include <KvIfc4x2/KvIfc4x2Entities.h>
+#include <KvIfc4x2/KvIfc4x2InstanceFactory.h>
 #include <sdai/Entity.h>
 #include <sdai/Model.h>
 #include <sdai/Schema.h>
@@ -252,6 +254,52 @@ TEST_F(JoineryCreation, FactoryAsksNoClassForExtensionsOnceItMadeEachClass) {
             afterFirst = asked();
     }
     EXPECT_EQ(asked(), afterFirst);
+}
+
+// A maker gives what the factory gives for its name, each time a new instance of the same class;
+// names the factory takes not have none, nor has a factory of a class derived from the module's.
+TEST_F(JoineryCreation, MakersGiveWhatTheFactoryGivesForTheirNames) {
+    auto f = factory();
+    for (int i = 0; i < TT::kEntityCount; ++i) {
+        const SI::EntityRow& row = SI::kEntityRows[i];
+        const KvDAI::EntityMaker maker = f->entityMaker(row.key);
+        ASSERT_EQ(bool(maker), !row.abstract) << row.name;
+        if (!maker)
+            continue;
+        KvSmartPtr<KvDAI::ApplicationInstance> a = maker.make(maker.context);
+        KvSmartPtr<KvDAI::ApplicationInstance> b = maker.make(maker.context);
+        ASSERT_TRUE(a && b) << row.name;
+        EXPECT_NE(a.get(), b.get()) << row.name;
+        EXPECT_EQ(a->isA(), f->createEntityInstance(row.key)->isA()) << row.name;
+        EXPECT_EQ(a->isA(), b->isA()) << row.name;
+        EXPECT_EQ(a->numRefs(), 1) << row.name;
+    }
+    for (const char* none : {"IFCWALL", "IfcWall", "ifcwal", "", "ifcroot"})
+        EXPECT_FALSE(f->entityMaker(none)) << none;
+    EXPECT_FALSE(f->entityMaker(nullptr));
+    KvRxObjectImpl<KvIfc4x2InstanceFactory> own;
+    EXPECT_TRUE(own.entityMaker("ifcwall"));
+    struct Derived : KvIfc4x2InstanceFactory {};
+    KvRxObjectImpl<Derived> derived;
+    EXPECT_FALSE(derived.entityMaker("ifcwall"));
+}
+
+// A maker taken before an extension came answers with the extension while it is there, as the
+// factory does, and with a new instance of its class again once it went.
+TEST_F(JoineryCreation, MakersAnswerWithAnExtensionOfTheChain) {
+    auto f = factory();
+    const KvDAI::EntityMaker maker = f->entityMaker("ifcwall");
+    ASSERT_TRUE(maker);
+    ASSERT_TRUE(maker.make(maker.context));
+    ASSERT_TRUE(maker.make(maker.context));
+    KvSmartPtr<KvIfc4x2::IfcActorRole> extension = KvIfc4x2::IfcActorRole::createObject();
+    KvIfc4x2::IfcBuildingElement::desc()->addX(KvDAI::ApplicationInstance::desc(), extension.get());
+    KvSmartPtr<KvDAI::ApplicationInstance> during = maker.make(maker.context);
+    KvIfc4x2::IfcBuildingElement::desc()->delX(KvDAI::ApplicationInstance::desc());
+    EXPECT_EQ(during.get(), static_cast<KvDAI::ApplicationInstance*>(extension.get()));
+    KvSmartPtr<KvDAI::ApplicationInstance> after = maker.make(maker.context);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->isA(), KvIfc4x2::IfcWall::desc());
 }
 
 // The factory hands on what the instance's query for ApplicationInstance answers: an extension

@@ -581,4 +581,83 @@ TEST_F(JoinerySpf, StopAtTheFirstErrorAndNumbersOfInstancesMadeInCode) {
         << out;
 }
 
+// Where the record scan ends a record, and how the check reads references, from the file's rules:
+// a record start inside a cut record ("#n" and "=" with blanks between), quotes that pair across
+// the scan's blocks (doubled ones, a comment with a quote), a string that runs to the end of the
+// file (reported at its opening quote), and instance numbers of up to eleven digits.
+TEST_F(JoinerySpf, RecordEndsStringsAndNumbersOfEveryLength) {
+    const std::string quotes(40, '\''); // twenty doubled quotes: twenty quotes of the value
+    const std::string doubled =
+        "#5=IFCPERSON($,'a''#6=IFCVERTEX();" + quotes + "b',$,$,$,$,$,$);\n";
+    const std::string numbers =
+        "#1234567=IFCDIRECTION((1.,0.,0.));\n#12345678=IFCDIRECTION((0.,1.,0.));\n"
+        "#5=IFCAXIS2PLACEMENT3D(#1234567,$,$);\n#6=IFCAXIS2PLACEMENT3D(#12345678,$,$);\n"
+        "#7=IFCAXIS2PLACEMENT3D(#0000000009,#00012345678,$);\n"
+        "#8=IFCAXIS2PLACEMENT3D(#9,#7654321,$);\n#000000010=IFCVERTEX();\n";
+    struct Case {
+        std::string records;
+        bool tail;
+        const char* problems; // "line:column #record attribute message", one a line
+        std::vector<int> present;
+        std::vector<int> absent;
+        std::string familyName; // of #5, when not empty
+    } const cases[] = {
+        {"#5=IFCCARTESIANPOINT((1.,2.,\n#6 \t\r\n= IFCVERTEX();\n",
+         true,
+         "9:1 #5 0 record is not complete\n",
+         {6, 9},
+         {5},
+         ""},
+        {doubled, true, "", {5, 9}, {6}, "a'#6=IFCVERTEX();" + std::string(20, '\'') + "b"},
+        {"#5=IFCPERSON($,/* it's ( #6=x; */'ab',$,$,$,$,$,$);\n", true, "", {5, 9}, {6}, "ab"},
+        {"#4=IFCPERSON($,'ab''cdefghijklmnopqrstuvwxyz0123456789",
+         false,
+         "8:16 #4 0 string without its closing quote\n",
+         {},
+         {4, 9},
+         ""},
+        {"#4=IFCPERSON(/* it's */$,'ab''cdefghijklmnopqrstuvwxyz",
+         false,
+         "8:26 #4 0 string without its closing quote\n",
+         {},
+         {4},
+         ""},
+        {"#4=IFCPERSON($,'abc", false, "8:16 #4 0 string without its closing quote\n", {}, {4}, ""},
+        {numbers,
+         true,
+         "10:24 #5 1 attribute Location refers to #1234567 of IfcDirection, not of "
+         "IfcCartesianPoint or a subtype\n"
+         "11:24 #6 1 attribute Location refers to #12345678 of IfcDirection, not of "
+         "IfcCartesianPoint or a subtype\n"
+         "13:27 #8 2 reference to missing instance #7654321\n",
+         {5, 6, 7, 8, 9, 10, 1234567, 12345678},
+         {7654321},
+         ""},
+    };
+    for (const Case& c : cases) {
+        Loaded2 l = load(std::string(kHead) + c.records + (c.tail ? kTail : ""));
+        std::string found;
+        for (const KvDAI::KvSpfProblem& p : l.result.problems)
+            found += std::to_string(p.line) + ":" + std::to_string(p.column) + " #" +
+                     std::to_string(p.record) + " " + std::to_string(p.attribute) + " " +
+                     p.message + "\n";
+        EXPECT_EQ(found, c.problems) << c.records;
+        for (const int n : c.present)
+            EXPECT_FALSE(l.model->getEntityInstance(n).isNull()) << c.records << " #" << n;
+        for (const int n : c.absent)
+            EXPECT_TRUE(l.model->getEntityInstance(n).isNull()) << c.records << " #" << n;
+        if (!c.familyName.empty()) {
+            auto person = at<IfcPerson>(l, 5);
+            ASSERT_TRUE(person) << c.records;
+            EXPECT_EQ(person->m_FamilyName.str(), c.familyName) << c.records;
+        }
+    }
+    // The Location of #7 is the point #9 and its Axis the direction #12345678.
+    Loaded2 l = load(std::string(kHead) + numbers + kTail);
+    auto placement = at<IfcAxis2Placement3D>(l, 7);
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->m_Location, l.model->getEntityInstance(9));
+    EXPECT_EQ(placement->m_Axis, l.model->getEntityInstance(12345678));
+}
+
 } // namespace

@@ -1,6 +1,5 @@
 // The platform allocator over the C heap, with failure injection for tests.
 #include <BK_Alloc/KvAlloc.h>
-#include <BK_Alloc/KvStripedCount.h>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -46,9 +45,8 @@ constexpr int kArenas = 4;
 
 std::atomic<int32_t> s_failNext{0};
 std::atomic<int32_t> s_failAfter{-1};
-// Counted on every call, from every thread.
-KvStripedCount s_allocCalls;
-KvStripedCount s_freeCalls;
+// Set while a failure is pending (failNextAllocations, failAfter): only then are they looked at.
+std::atomic<bool> s_failArmed{false};
 
 // Bulk areas: 2 MB, aligned to their size, a small header first. `live` counts the blocks given
 // out and not yet freed, plus kHold while a scope still carves blocks from the area; the thread
@@ -316,7 +314,22 @@ void freeLarge(void* block) {
 // of a fault a page (a small scope makes no more than one step).
 constexpr size_t kMadeStep = size_t(256) << 10;
 
+// The calls a thread made of kvrxAlloc/kvrxRealloc and of kvrxFree: each thread counts in its
+// own counters (no locked instruction per call), which the test hooks add up.
+struct ThreadCalls {
+    std::atomic<int64_t> allocs{0};
+    std::atomic<int64_t> frees{0};
+    int state = 0; // kUncounted, kCounted (in the list), kLeft (its thread is ending)
+    // The list of the counting threads (nothing allocated: an allocation would count again).
+    ThreadCalls* prev = nullptr;
+    ThreadCalls* next = nullptr;
+};
+constexpr int kUncounted = 0;
+constexpr int kCounted = 1;
+constexpr int kLeft = 2;
+
 struct ThreadBulk {
+    ThreadCalls calls;
     int depth = 0;
     Area* area = nullptr;
     char* next = nullptr;
@@ -332,6 +345,17 @@ struct ThreadBulk {
         area = nullptr;
         next = end = made = nullptr;
         given = 0;
+    }
+    // The next block when the current area has room for it on pages already made; else null.
+    // Between calls `next` never passes `made` (null both outside an area).
+    void* carveMade(size_t size) {
+        size = (size + 15) & ~size_t(15);
+        char* block = next;
+        if (size_t(made - block) < size)
+            return nullptr;
+        next = block + size;
+        ++given;
+        return block;
     }
     void* carve(size_t size) {
         size = (size + 15) & ~size_t(15);
@@ -365,7 +389,89 @@ struct ThreadBulk {
 // Initial-exec: the library is loaded with the program, and every allocation reads it.
 __attribute__((tls_model("initial-exec"))) thread_local ThreadBulk t_bulk;
 
-void* allocate(size_t size) {
+// The threads that count, and what threads that ended counted.
+std::mutex s_callsLock;
+ThreadCalls* s_counting = nullptr;
+int64_t s_endedAllocs = 0;
+int64_t s_endedFrees = 0;
+// What the counters held at the last reset.
+int64_t s_baseAllocs = 0;
+int64_t s_baseFrees = 0;
+
+// Takes the ending thread's counts out of the list (they join the ended threads' sums).
+struct CallsLeaver {
+    ThreadCalls* calls = nullptr;
+    ~CallsLeaver() {
+        if (!calls)
+            return;
+        std::lock_guard guard(s_callsLock);
+        s_endedAllocs += calls->allocs.load(std::memory_order_relaxed);
+        s_endedFrees += calls->frees.load(std::memory_order_relaxed);
+        calls->allocs.store(0, std::memory_order_relaxed);
+        calls->frees.store(0, std::memory_order_relaxed);
+        (calls->prev ? calls->prev->next : s_counting) = calls->next;
+        if (calls->next)
+            calls->next->prev = calls->prev;
+        calls->state = kLeft;
+    }
+};
+
+inline void addOne(std::atomic<int64_t>& counter) {
+    // Only the counting thread writes its counters; others read them.
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// A thread's first count puts its counters in the list (counted from the start, so that what
+// this allocates itself counts without coming here again); once its thread is ending, counts go
+// straight to the ended threads' sums.
+[[gnu::noinline]] void countSlowly(ThreadCalls& calls, bool alloc) {
+    if (calls.state == kLeft) {
+        std::lock_guard guard(s_callsLock);
+        ++(alloc ? s_endedAllocs : s_endedFrees);
+        return;
+    }
+    calls.state = kCounted;
+    addOne(alloc ? calls.allocs : calls.frees);
+    static thread_local CallsLeaver t_leaver;
+    t_leaver.calls = &calls;
+    std::lock_guard guard(s_callsLock);
+    calls.next = s_counting;
+    if (s_counting)
+        s_counting->prev = &calls;
+    s_counting = &calls;
+}
+
+inline void count(bool alloc) {
+    ThreadCalls& calls = t_bulk.calls;
+    if (calls.state != kCounted) [[unlikely]]
+        return countSlowly(calls, alloc);
+    addOne(alloc ? calls.allocs : calls.frees);
+}
+
+// The sum of the counts (under the lock).
+int64_t countedCalls(bool alloc) {
+    int64_t sum = alloc ? s_endedAllocs : s_endedFrees;
+    for (const ThreadCalls* calls = s_counting; calls; calls = calls->next)
+        sum += (alloc ? calls->allocs : calls->frees).load(std::memory_order_relaxed);
+    return sum;
+}
+
+[[gnu::noinline]] void* allocateSlowly(size_t size);
+
+inline void* allocate(size_t size) {
+#ifndef KV_ALLOC_NO_BULK
+    // A small block of the thread's scope from pages already made: no call.
+    if (size - 1 < kMaxBulkBlock) {
+        ThreadBulk& bulk = t_bulk;
+        if (bulk.depth > 0)
+            if (void* block = bulk.carveMade(size))
+                return block;
+    }
+#endif
+    return allocateSlowly(size);
+}
+
+void* allocateSlowly(size_t size) {
 #ifndef KV_ALLOC_NO_BULK
     if (size <= kMaxBulkBlock) {
         ThreadBulk& bulk = t_bulk;
@@ -380,9 +486,8 @@ void* allocate(size_t size) {
     return std::malloc(size ? size : 1);
 }
 
-// True when this allocation must fail for a test.
-bool injectedFailure() {
-    s_allocCalls.add();
+// Whether a pending failure takes this allocation.
+[[gnu::noinline]] bool failureTaken() {
     int32_t pending = s_failNext.load(std::memory_order_relaxed);
     while (pending > 0)
         if (s_failNext.compare_exchange_weak(pending, pending - 1))
@@ -396,12 +501,25 @@ bool injectedFailure() {
     }
     return false;
 }
+
+// True when this allocation must fail for a test.
+inline bool injectedFailure() {
+    count(true);
+    return s_failArmed.load(std::memory_order_relaxed) && failureTaken();
+}
 } // namespace
 
-void* kvrxAlloc(size_t size) {
+namespace {
+// kvrxAlloc, called from inside the library without the exported entry.
+inline void* allocChecked(size_t size) {
     if (injectedFailure())
         return nullptr;
     return allocate(size);
+}
+} // namespace
+
+void* kvrxAlloc(size_t size) {
+    return allocChecked(size);
 }
 
 void* kvrxRealloc(void* block, size_t newSize) {
@@ -438,7 +556,7 @@ void* kvrxRealloc(void* block, size_t newSize) {
 void kvrxFree(void* block) {
     if (!block)
         return;
-    s_freeCalls.add();
+    count(false);
     switch (slotKind(block)) {
     case kBulkSlot:
         release(areaOf(block), 1);
@@ -489,7 +607,7 @@ void kvrxAdviseHugePages(void* block, size_t size) {
 }
 
 void* kvrxAllocOrNewHandler(size_t size) {
-    void* block = kvrxAlloc(size);
+    void* block = allocChecked(size);
     if (block)
         return block;
     std::new_handler handler = std::get_new_handler();
@@ -501,7 +619,7 @@ void* kvrxAllocOrNewHandler(size_t size) {
 
 void* kvrxAllocOrThrow(size_t size) {
     for (;;) {
-        if (void* block = kvrxAlloc(size))
+        if (void* block = allocChecked(size))
             return block;
         std::new_handler handler = std::get_new_handler();
         if (!handler)
@@ -513,15 +631,21 @@ void* kvrxAllocOrThrow(size_t size) {
 namespace KvAllocTest {
 void failNextAllocations(int32_t count) {
     s_failNext.store(count);
+    if (count > 0)
+        s_failArmed.store(true);
 }
 void failAfter(int32_t afterCount) {
     s_failAfter.store(afterCount);
+    if (afterCount >= 0)
+        s_failArmed.store(true);
 }
 int64_t allocCalls() {
-    return s_allocCalls.value();
+    std::lock_guard guard(s_callsLock);
+    return countedCalls(true) - s_baseAllocs;
 }
 int64_t freeCalls() {
-    return s_freeCalls.value();
+    std::lock_guard guard(s_callsLock);
+    return countedCalls(false) - s_baseFrees;
 }
 int64_t bulkAreas() {
     return s_areas.load();
@@ -545,7 +669,9 @@ bool bulkEnabled() {
 void reset() {
     s_failNext.store(0);
     s_failAfter.store(-1);
-    s_allocCalls.reset();
-    s_freeCalls.reset();
+    s_failArmed.store(false);
+    std::lock_guard guard(s_callsLock);
+    s_baseAllocs = countedCalls(true);
+    s_baseFrees = countedCalls(false);
 }
 } // namespace KvAllocTest

@@ -363,7 +363,14 @@ int KvRxClass::customFlags() const {
 KvPseudoConstructorType KvRxClass::constructor() const {
     return m_impl->pseudoConstructor;
 }
+namespace {
+std::atomic<bool> s_constructorReplaced{false};
+} // namespace
+bool KvRxClass::anyConstructorReplaced() {
+    return s_constructorReplaced.load(std::memory_order_acquire);
+}
 KvPseudoConstructorType KvRxClass::setConstructor(KvPseudoConstructorType pseudoConstructor) {
+    s_constructorReplaced.store(true, std::memory_order_release);
     KvPseudoConstructorType previous = m_impl->pseudoConstructor;
     m_impl->pseudoConstructor = pseudoConstructor;
     return previous;

@@ -241,6 +241,11 @@ std::recursive_mutex& memberLock() {
     static auto* s_lock = new std::recursive_mutex;
     return *s_lock;
 }
+// At least the number of classes whose full member list is built (under the member lock).
+int64_t& allListsBuilt() {
+    static int64_t s_built = 0;
+    return s_built;
+}
 std::function<void(const KvRxClass*, KvRxMemberCollectionConstructorPtr, void*)>&
 registrationObserver() {
     static auto* s_observer =
@@ -278,12 +283,16 @@ void kvrxSetMemberConstructor(KvRxClass* pClass, KvRxMemberCollectionConstructor
         impl->ownMembers = KvRxMemberArray();
         impl->ownMembersBuilt = false;
     }
-    // Every class that lists this class's members lists them again on its next query.
+    // Every class that lists this class's members lists them again on its next query (none
+    // does before the first list is built: a module registering its classes walks none).
+    if (allListsBuilt() == 0)
+        return;
     KvRxClassRegistry::forEachLiveClass([pClass](KvRxClass* cls) {
         KvRxClass::Impl* other = KvRxClassAccess::impl(cls);
         if (other->allMembersBuilt && cls->isDerivedFrom(pClass)) {
             other->allMembers = KvRxMemberArray();
             other->allMembersBuilt = false;
+            --allListsBuilt();
         }
     });
 }
@@ -332,6 +341,8 @@ KvRxMemberArray kvrxMembers(const KvRxClass* pClass) {
         return KvRxMemberArray();
     std::lock_guard guard(memberLock());
     KvRxClass::Impl* impl = KvRxClassAccess::impl(pClass);
+    if (!impl->allMembersBuilt && !impl->allMembersBuilding)
+        ++allListsBuilt(); // about to be built (counted once; a class deleted keeps its count)
     return cached(impl->allMembers, impl->allMembersBuilt, impl->allMembersBuilding, [&] {
         KvRxMemberArray all = kvrxMembers(pClass->myParent());
         const KvRxMemberArray own = kvrxOwnMembers(pClass);

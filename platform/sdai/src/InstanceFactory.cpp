@@ -15,5 +15,8 @@ KvSmartPtr<ApplicationInstance> InstanceFactory::createEntityInstance(const Enti
 KvSmartPtr<ApplicationInstance> InstanceFactory::createEntityInstance(const char*) {
     return KvSmartPtr<ApplicationInstance>();
 }
+EntityMaker InstanceFactory::entityMaker(const char*) {
+    return EntityMaker();
+}
 
 } // namespace KvDAI

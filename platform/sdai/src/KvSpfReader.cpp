@@ -27,8 +27,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace KvDAI {
@@ -202,46 +204,178 @@ std::vector<uint32_t> numberOrder(const std::vector<int32_t>& numbers,
     return order;
 }
 
-// One record's instance from its entity name; null (reported) for a name that is none.
-// `reason` gets the problem's text.
-KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
-                                           InstanceFactory& factory, const Schema* schema,
-                                           std::string& reason) {
-    alignas(8) char name[136];
+// The entity name of a record, as the file has it.
+std::string_view entityNameOf(const KvSpfScan& s, const KvSpfRecord& r) {
     // The scan found the name followed by blanks and the "(": without blanks it ends there.
     const int64_t nameLength =
         r.paramsBegin - 2 > r.nameBegin && spfIsNameChar(s.m_file[size_t(r.paramsBegin - 2)])
             ? r.paramsBegin - 1 - r.nameBegin
             : nameLengthAt(s.m_file, r.nameBegin);
-    const std::string_view upper = s.m_file.substr(size_t(r.nameBegin), size_t(nameLength));
-    if (nameLength >= 128) {
+    return s.m_file.substr(size_t(r.nameBegin), size_t(nameLength));
+}
+
+// The name in lower case into `lower` (room for 136 bytes), NUL-terminated; false (reported,
+// `reason` set) for a name too long to be any entity's.
+bool lowerName(KvSpfScan& s, const KvSpfRecord& r, std::string_view upper, char* lower,
+               std::string& reason) {
+    if (upper.size() >= 128) {
         reason = "unknown entity " + std::string(upper.substr(0, 64)) + "...";
         s.error(r.nameBegin, reason);
-        return {};
+        return false;
     }
-    const size_t length = size_t(nameLength);
-    std::memcpy(name, upper.data(), length);
-    std::memset(name + length, 0, 8);
-    // In lower case eight bytes at a time: 0x20 added to each byte from 'A' to 'Z'.
+    const size_t length = upper.size();
+    std::memcpy(lower, upper.data(), length);
+    std::memset(lower + length, 0, 8);
+    // Eight bytes at a time: 0x20 added to each byte from 'A' to 'Z'.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     for (size_t i = 0; i < length; i += 8) {
         uint64_t word;
-        std::memcpy(&word, name + i, 8);
+        std::memcpy(&word, lower + i, 8);
         const uint64_t low = word & (kOnes * 0x7F);
         const uint64_t fromA = low + kOnes * (0x80 - 'A');
         const uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
         const uint64_t letters = fromA & ~pastZ & ~word & (kOnes * 0x80);
         word |= letters >> 2;
-        std::memcpy(name + i, &word, 8);
+        std::memcpy(lower + i, &word, 8);
     }
-    KvSmartPtr<ApplicationInstance> instance = factory.createEntityInstance(name);
-    if (!instance) {
-        const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
-        reason = std::string(entity ? "abstract entity " : "unknown entity ") + std::string(upper);
-        s.error(r.nameBegin, reason);
-    }
-    return instance;
+    return true;
 }
+
+// Reports a record whose name gave no instance.
+void noInstance(KvSpfScan& s, const KvSpfRecord& r, std::string_view upper, const char* lower,
+                const Schema* schema, std::string& reason) {
+    const Entity* entity = schema ? schema->findEntity(KvAnsiString(lower)) : nullptr;
+    reason = std::string(entity ? "abstract entity " : "unknown entity ") + std::string(upper);
+    s.error(r.nameBegin, reason);
+}
+
+// The makers of the entities a read met, by the bytes of their names as the file has them, with
+// the entity and rule ordinal of the first instance each made: a name is lowered and looked up
+// in the factory once a read. An entry is filled under the lock, then published and only read
+// (by every thread of the read); a name whose entry is not there yet is looked up again.
+class EntityMakers {
+public:
+    static constexpr size_t kMaxName = 48;
+    struct Entry {
+        uint64_t head; // the first eight bytes of the name (zeros past a shorter one)
+        uint64_t tail; // the last eight (0 for a name of eight bytes or fewer)
+        size_t length;
+        char name[kMaxName];
+        char lower[kMaxName + 8]; // NUL-terminated
+        // The maker's parts (no make: the factory is asked by name each time).
+        KvSmartPtr<ApplicationInstance> (*make)(const void*);
+        const void* context;
+        const Entity* entity;
+        uint16_t ordinal;
+    };
+    // The name's words and hash, found once a record.
+    struct Key {
+        uint64_t head;
+        uint64_t tail;
+        size_t length;
+        size_t home;
+    };
+
+    // The entries' memory is left to be touched as they are filled.
+    EntityMakers()
+        : m_entries(new Entry[kEntries]) {}
+
+    // The key of a name inside `file` (which holds at least the name's bytes).
+    static Key keyOf(std::string_view file, std::string_view name) {
+        Key key{0, 0, name.size(), 0};
+        const char* p = name.data();
+        if (name.size() >= 8 || p + 8 <= file.data() + file.size()) {
+            std::memcpy(&key.head, p, 8);
+            if (name.size() < 8)
+                key.head &= (uint64_t(1) << (8 * name.size())) - 1;
+        } else {
+            for (size_t i = 0; i < name.size(); ++i)
+                key.head |= uint64_t(uint8_t(p[i])) << (8 * i);
+        }
+        if (name.size() > 8)
+            std::memcpy(&key.tail, p + name.size() - 8, 8);
+        const uint64_t mixed =
+            (key.head ^ (key.tail * 0x9E3779B97F4A7C15ull) ^ key.length) * 0xC2B2AE3D27D4EB4Full;
+        key.home = size_t(mixed >> (64 - kSlotBits));
+        return key;
+    }
+
+    // The entry of a name, null when none is published.
+    const Entry* find(const Key& key, const char* name) const {
+        if (key.length > kMaxName || key.length == 0)
+            return nullptr;
+        size_t at = key.home;
+        for (size_t probe = 0; probe < kProbes; ++probe, at = (at + 1) & (kSlots - 1)) {
+            const uint16_t index = m_slots[at].load(std::memory_order_acquire);
+            if (!index)
+                return nullptr;
+            const Entry& e = m_entries[index - 1];
+            if (same(e, key, name))
+                return &e;
+        }
+        return nullptr;
+    }
+
+    // Publishes an entry for the name (once: an entry another thread published first stays);
+    // nothing when the table is full or the name too long.
+    void add(const Key& key, const char* name, const char* lower, const EntityMaker& maker,
+             const Entity* entity, uint16_t ordinal) {
+        if (key.length > kMaxName || key.length == 0)
+            return;
+        std::lock_guard guard(m_lock);
+        if (m_count == kEntries)
+            return;
+        size_t at = key.home;
+        for (size_t probe = 0; probe < kProbes; ++probe, at = (at + 1) & (kSlots - 1)) {
+            const uint16_t index = m_slots[at].load(std::memory_order_relaxed);
+            if (index && same(m_entries[index - 1], key, name))
+                return;
+            if (index)
+                continue;
+            Entry& e = m_entries[m_count];
+            e.head = key.head;
+            e.tail = key.tail;
+            e.length = key.length;
+            std::memset(e.name, 0, kMaxName);
+            std::memcpy(e.name, name, key.length);
+            std::memset(e.lower, 0, sizeof e.lower);
+            std::memcpy(e.lower, lower, key.length);
+            e.make = maker.make;
+            e.context = maker.context;
+            e.entity = entity;
+            e.ordinal = ordinal;
+            m_slots[at].store(uint16_t(++m_count), std::memory_order_release);
+            return;
+        }
+    }
+
+private:
+    static constexpr int kSlotBits = 12;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    static constexpr size_t kEntries = kSlots / 2;
+    static constexpr size_t kProbes = 32;
+
+    static bool same(const Entry& e, const Key& key, const char* name) {
+        if (e.length != key.length || e.head != key.head || e.tail != key.tail)
+            return false;
+        // The bytes between the first eight and the last eight, eight at a time.
+        for (size_t i = 8; i + 8 < key.length; i += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, e.name + i, 8);
+            std::memcpy(&b, name + i, 8);
+            if (a != b)
+                return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<Entry[]> m_entries;
+    std::atomic<uint16_t> m_slots[kSlots] = {};
+    std::mutex m_lock;
+    size_t m_count = 0;
+};
+static_assert(std::is_trivially_default_constructible_v<EntityMakers::Entry>,
+              "entries are made untouched");
 
 // The pages of a part's records behind the one at hand go back a stretch at a time, the rest once
 // the part is done: a pass over a mapped file holds no more of it than it reads at once (a later
@@ -546,32 +680,12 @@ void SectionRead::createInstances() {
     // In number order, the numbers of the records, as the pass leaves them.
     ZeroedArray<int32_t> inOrder(ascending ? m_count : 0);
     m_entities.assign(m_count, KvSpfRules::kNoEntity);
+    const std::unique_ptr<EntityMakers> makers = std::make_unique<EntityMakers>();
     pass([&](Part& part) {
         KvSpfScan& s = part.scan;
-        // The ordinals of the entities met, in an open table by their addresses (each entity
-        // asks the rules once; a null entity, or any once the table is half full, each time).
-        struct Seen {
-            const Entity* entity = nullptr;
-            uint16_t ordinal = KvSpfRules::kNoEntity;
-        };
-        constexpr size_t kSeen = 4096;
-        std::vector<Seen> seen(m_rules ? kSeen : 0);
-        size_t seenCount = 0;
-        auto ordinalOf = [&](const Entity* entity) {
-            if (!entity)
-                return m_rules->ordinal(entity);
-            size_t at = size_t((uintptr_t(entity) * 0x9E3779B97F4A7C15ull) >> 52);
-            while (seen[at].entity && seen[at].entity != entity)
-                at = (at + 1) % kSeen;
-            if (!seen[at].entity) {
-                if (seenCount == kSeen / 2)
-                    return m_rules->ordinal(entity);
-                seen[at] = {entity, m_rules->ordinal(entity)};
-                ++seenCount;
-            }
-            return seen[at].ordinal;
-        };
         DropBehind drop(m_s, part.records);
+        std::string reason;
+        alignas(8) char lower[136];
         for (size_t i = 0; i < part.records.list.size(); ++i) {
             if (s.m_stopped)
                 break;
@@ -584,17 +698,44 @@ void SectionRead::createInstances() {
                 r.number = 0;
                 continue;
             }
-            std::string reason;
-            made[part.first + i] = instanceOf(s, r, m_factory, schema, reason);
-            if (!made[part.first + i]) {
+            const std::string_view name = entityNameOf(s, r);
+            const EntityMakers::Key key = EntityMakers::keyOf(s.m_file, name);
+            const EntityMakers::Entry* known = makers->find(key, name.data());
+            KvSmartPtr<ApplicationInstance>& instance = made[part.first + i];
+            EntityMaker maker;
+            if (known) {
+                instance = known->make ? known->make(known->context)
+                                       : m_factory.createEntityInstance(known->lower);
+            } else if (lowerName(s, r, name, lower, reason)) {
+                maker = m_factory.entityMaker(lower);
+                instance =
+                    maker ? maker.make(maker.context) : m_factory.createEntityInstance(lower);
+            } else {
+                part.leftOut.emplace_back(r.number, std::move(reason));
+                r.number = 0;
+                continue;
+            }
+            if (!instance) {
+                if (known)
+                    std::memcpy(lower, known->lower, sizeof known->lower);
+                noInstance(s, r, name, lower, schema, reason);
                 part.leftOut.emplace_back(r.number, std::move(reason));
                 r.number = 0;
                 continue;
             }
             if (ascending)
                 inOrder[part.first + i] = r.number;
-            if (m_rules)
-                m_entities[part.first + i] = ordinalOf(made[part.first + i]->getInstanceType());
+            if (!m_rules) {
+                if (!known)
+                    makers->add(key, name.data(), lower, maker, nullptr, KvSpfRules::kNoEntity);
+                continue;
+            }
+            const Entity* entity = instance->getInstanceType();
+            const uint16_t ordinal =
+                known && known->entity == entity ? known->ordinal : m_rules->ordinal(entity);
+            m_entities[part.first + i] = ordinal;
+            if (!known)
+                makers->add(key, name.data(), lower, maker, entity, ordinal);
         }
     });
     appendInstances(numbers, order, inOrder, made);

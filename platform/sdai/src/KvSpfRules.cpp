@@ -1,6 +1,8 @@
 // The rules of a schema's records, from its dictionary, and the check of records against them.
 #include "KvSpfRules.h"
 
+#include "KvSpfScan.h"
+
 #include <sdai/Dictionary.h>
 #include <sdai/Entity.h>
 #include <sdai/Schema.h>
@@ -112,6 +114,16 @@ KvSpfRules::KvSpfRules(const Schema& schema) {
             for (size_t i = 0; i < all.size(); ++i)
                 if (d->redeclaring() == all[i])
                     slots[i].derived = true;
+        for (Slot& slot : slots)
+            if (!slot.derived && slot.type->kind == Type::kValue)
+                slot.breaks = slot.optional ? Slot::kNothing : Slot::kUnset;
+            else if (!slot.derived && slot.type->kind == Type::kEntity)
+                slot.breaks = Slot::kReference;
+        for (size_t i = slots.size(), next = slots.size(); i-- > 0;) {
+            slots[i].next = uint32_t(next);
+            if (slots[i].breaks != Slot::kNothing)
+                next = i;
+        }
     }
     m_ruled.resize(m_slots.size());
     for (size_t o = 0; o < m_slots.size(); ++o)
@@ -238,9 +250,13 @@ KvSpfRuleCheck::KvSpfRuleCheck(const KvSpfRules& rules, const KvSpfOrdinals& ord
     , m_sink(sink)
     , m_writing(writing) {}
 
-const char* KvSpfRuleCheck::blanks(const char* p) const {
+inline const char* KvSpfRuleCheck::blanks(const char* p) const {
     if (p<m_end&& static_cast<unsigned char>(*p)> ' ' && *p != '/') [[likely]]
         return p;
+    return passBlanks(p);
+}
+
+const char* KvSpfRuleCheck::passBlanks(const char* p) const {
     for (;;) {
         while (p < m_end && isRuleBlank(*p))
             ++p;
@@ -354,8 +370,15 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
     bool aligned = count > 0;
     size_t list = 0; // the next of the plain lists
     Place place;     // the walks leave its depth and typed name as they found them
-    for (size_t i = 0; i < ruled; ++i) {
+    // While every start is known, the parameters that can break nothing are passed at once.
+    const bool passes = !m_values && ruled <= count;
+    for (size_t i = 0; i < ruled; i = passes && aligned ? slots[i].next : i + 1) {
         const KvSpfRules::Slot& slot = slots[i];
+        const bool known = aligned && i + 1 < count && !m_values;
+        // A simple optional value at a known start breaks nothing; its end is needed only
+        // when the next start is not known and a parameter follows.
+        if (slot.breaks == KvSpfRules::Slot::kNothing && (known || (i + 1 == ruled && !m_values)))
+            continue;
         place.slot = &slot;
         place.attribute = int32_t(i + 1);
         if (aligned && i < count) {
@@ -371,19 +394,30 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
         }
         if (p >= m_end)
             return;
-        const bool known = aligned && i + 1 < count && !m_values;
         const char* q = nullptr;
-        if (aligned && m_plainLists) {
-            while (list < m_plainLists->size() && (*m_plainLists)[list].attribute < int32_t(i + 1))
-                ++list;
-            if (list < m_plainLists->size() && (*m_plainLists)[list].attribute == int32_t(i + 1) &&
-                !slot.derived)
-                q = plainList(p, slot.type, place, (*m_plainLists)[list]);
+        if (slot.breaks == KvSpfRules::Slot::kUnset && *p != '$' &&
+            (known || (i + 1 == ruled && !m_values)))
+            continue; // a required simple value that is given
+        if (*p == '$' && slot.optional && !slot.derived) {
+            q = p + 1; // an optional parameter left unset
+        } else if (slot.breaks == KvSpfRules::Slot::kReference && *p == '#') {
+            bool kept = false;
+            int64_t number = 0;
+            q = reference(p, slot.type, place, kept, number);
+        } else {
+            if (aligned && m_plainLists && slot.type->kind == KvSpfRules::Type::kAggregate) {
+                while (list < m_plainLists->size() &&
+                       (*m_plainLists)[list].attribute < int32_t(i + 1))
+                    ++list;
+                if (list < m_plainLists->size() &&
+                    (*m_plainLists)[list].attribute == int32_t(i + 1) && !slot.derived)
+                    q = plainList(p, slot.type, place, (*m_plainLists)[list]);
+            }
+            if (!q)
+                q = parameter(p, slot, place, !known);
+            if (!q)
+                continue; // not walked: the next parameter begins where the filer found it
         }
-        if (!q)
-            q = parameter(p, slot, place, !known);
-        if (!q)
-            continue; // not walked: the next parameter begins where the filer found it
         p = q;
         if (known) {
             const char* comma = blanks(p);
@@ -429,7 +463,8 @@ const char* KvSpfRuleCheck::value(const char* p, const KvSpfRules::Type* type, P
     case KvSpfRules::Type::kSelect:
         if (c == '#') {
             bool kept = false;
-            return reference(p, type, place, kept);
+            int64_t number = 0;
+            return reference(p, type, place, kept, number);
         }
         if (type->kind == KvSpfRules::Type::kSelect &&
             (!type->typed.empty() || (m_values && !type->strings.empty())) && isRuleNameChar(c))
@@ -492,13 +527,20 @@ const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* t
 
 // "#n": an instance of the entity, or of one of the select's alternatives. A reference of the
 // wrong entity stays; one a select cannot hold is not read.
-const char* KvSpfRuleCheck::reference(const char* p, const KvSpfRules::Type* type, Place& place,
-                                      bool& kept) {
+[[gnu::always_inline]] inline const char* KvSpfRuleCheck::reference(const char* p,
+                                                                    const KvSpfRules::Type* type,
+                                                                    Place& place, bool& kept,
+                                                                    int64_t& number) {
     const char* start = p;
     ++p;
-    int64_t number = 0;
-    while (p < m_end && *p >= '0' && *p <= '9' && number <= INT32_MAX)
-        number = number * 10 + (*p++ - '0');
+    uint64_t value = 0;
+    const int digitCount = m_file.data() + m_file.size() - p >= 8 ? spfDigits8(p, value) : 8;
+    if (digitCount < 8 && p + digitCount <= m_end) { // all the digits, within 32 bits
+        number = int64_t(value);
+        p += digitCount;
+    } else {
+        p = longNumber(p, number);
+    }
     kept = false;
     if (number <= 0 || number > INT32_MAX)
         return p;
@@ -506,21 +548,33 @@ const char* KvSpfRuleCheck::reference(const char* p, const KvSpfRules::Type* typ
     if (ordinal == KvSpfRules::kNoEntity)
         return p; // a missing instance: the filer reports it
     kept = true;
-    if (type->takes(ordinal))
-        return p;
+    if (!type->takes(ordinal))
+        wrongEntity(start, type, place, number, ordinal, kept);
+    return p;
+}
+
+// The digits from p, as long as the number stays within 32 bits.
+const char* KvSpfRuleCheck::longNumber(const char* p, int64_t& number) const {
+    number = 0;
+    while (p < m_end && *p >= '0' && *p <= '9' && number <= INT32_MAX)
+        number = number * 10 + (*p++ - '0');
+    return p;
+}
+
+void KvSpfRuleCheck::wrongEntity(const char* start, const KvSpfRules::Type* type, Place& place,
+                                 int64_t number, uint16_t ordinal, bool& kept) {
     const Entity* entity = m_rules.entity(ordinal);
     const std::string what = "refers to #" + std::to_string(number) + " of " +
                              (entity ? entity->name().str() : std::string("?"));
     if (type->kind == KvSpfRules::Type::kEntity) {
         warn(start, place, what + ", not of " + type->name + " or a subtype", false);
-        return p;
+        return;
     }
     kept = false;
     warn(start, place,
          what + ", which is none of the alternatives of " + type->name +
              (place.depth ? ": the member is left out" : ": read as unset"),
          true);
-    return p;
 }
 
 // "NAME(...)" in a select: an aggregate value is checked as its type; anything else is passed.
@@ -695,19 +749,15 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
             place.path[place.depth++] = index;
             if (*p == '#' && references) {
                 bool kept = false;
-                const char* digits = p + 1;
+                int64_t number = 0;
                 const char* at = p;
-                p = reference(p, element, place, kept);
+                p = reference(p, element, place, kept, number);
                 if (!kept)
                     leftOut = at;
                 if (kept) {
                     ++count;
-                    if (distinct) {
-                        int32_t number = 0;
-                        for (const char* d = digits; d < p; ++d)
-                            number = number * 10 + (*d - '0');
-                        m_setNumbers.push_back(number);
-                    }
+                    if (distinct)
+                        m_setNumbers.push_back(int32_t(number));
                 }
             } else {
                 p = value(p, element, place);
@@ -733,7 +783,8 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
         count -= int32_t(m_setNumbers.end() - std::unique(first, m_setNumbers.end()));
     }
     m_setNumbers.resize(mark);
-    bounds(start, type, place, count, leftOut);
+    if (type->aggregation == 0 || count < type->lower || (type->upper >= 0 && count > type->upper))
+        bounds(start, type, place, count, leftOut); // outside its bounds, or an ARRAY
     return p;
 }
 

@@ -61,6 +61,13 @@ public:
         std::string name;
         bool optional = false;
         bool derived = false; // redeclared as DERIVE by the entity or a supertype: "*"
+        /// What a value of it can break, for a check that knows where it begins: nothing (an
+        /// optional simple value), its "$" only (a required simple value), the entity of its
+        /// reference (an entity's instance), or more (a walk of the value).
+        enum Breaks : uint8_t { kNothing, kUnset, kReference, kMore };
+        Breaks breaks = kMore;
+        /// The next parameter that a value can break something in (the count when none).
+        uint32_t next = 0;
     };
 
     /// The rules of every entity of the schema.
@@ -160,10 +167,16 @@ private:
                 const char* leftOut = nullptr);
     const char* value(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* aggregate(const char* p, const KvSpfRules::Type* type, Place& place);
-    const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept);
+    // `number`: the instance number, 0 or above 32 bits when the reference has none.
+    const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept,
+                          int64_t& number);
+    const char* longNumber(const char* p, int64_t& number) const;
+    void wrongEntity(const char* start, const KvSpfRules::Type* type, Place& place, int64_t number,
+                     uint16_t ordinal, bool& kept);
     const char* typed(const char* p, const KvSpfRules::Type* select, Place& place);
     const char* stringValue(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* blanks(const char* p) const;
+    const char* passBlanks(const char* p) const;
     const char* skipValue(const char* p) const;
     bool reported(const Place& place) const;
     void warn(const char* at, const Place& place, const std::string& message, bool lost);

@@ -22,28 +22,44 @@ namespace {
 
 constexpr int kMaxDepth = KvSpfReadFiler::kMaxDepth;
 
-// Bytes the body scan stops at.
+// Bytes the body scan stops at outside sixteen-byte blocks. A record start inside a body is
+// found at its "=" (after "#", digits and blanks), so references are passed without a stop.
 struct SpecialTable {
     bool t[256] = {};
     SpecialTable() {
-        for (unsigned char c : {'\'', '"', '/', '(', ')', ';', '#'})
+        for (unsigned char c : {'\'', '"', '/', '(', ')', ';', '='})
             t[c] = true;
     }
 };
 const SpecialTable kSpecial;
 
 #if defined(__SSE2__)
-// The bits of the special bytes among the sixteen at p. "(" and ")" differ in their low bit
-// only, as do '"' and "#".
-inline uint32_t specialBits(const char* p) {
+inline uint32_t byteBits(__m128i v, char c) {
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+
+// Bit i set when an odd number of the bits 0..i of x are set: the bytes of a block from a
+// string's opening quote up to (not with) its closing one. A doubled quote closes and opens
+// again, so it keeps the bytes after it in the string.
+inline uint32_t prefixParity(uint32_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    return x & 0xFFFF;
+}
+
+// The bytes of the sixteen at p that are no name character ([A-Za-z0-9_]).
+inline uint32_t notNameBits(const char* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i odd = _mm_or_si128(v, _mm_set1_epi8(1));
-    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(odd, _mm_set1_epi8(')')),
-                                                _mm_cmpeq_epi8(odd, _mm_set1_epi8('#'))),
-                                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
-                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
-                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
-    return uint32_t(_mm_movemask_epi8(m));
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const __m128i name =
+        _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    return ~uint32_t(_mm_movemask_epi8(name)) & 0xFFFF;
 }
 #endif
 
@@ -124,16 +140,6 @@ int64_t countLineFeeds(const char* p, const char* end) {
 }
 
 } // namespace
-
-void KvSpfRecords::add(int64_t start, int64_t paramsBegin, int64_t paramsEnd, int64_t nameBegin,
-                       int32_t number) {
-    const int64_t back = nameBegin - start;
-    const bool far = back >= int64_t(KvSpfRecord::kFarStart);
-    if (far)
-        farStarts.emplace_back(list.size(), start);
-    list.push_back(
-        {paramsBegin, paramsEnd, nameBegin, number, far ? KvSpfRecord::kFarStart : uint32_t(back)});
-}
 
 int64_t KvSpfRecords::start(size_t index) const {
     const KvSpfRecord& r = list[index];
@@ -311,7 +317,7 @@ void KvSpfScan::report(KvSpfReadResult& result) {
     m_errors = m_warnings = 0;
 }
 
-bool KvSpfScan::blanks() {
+bool KvSpfScan::passBlanks() {
     for (;;) {
         while (m_p < m_n && isScanBlank(at(m_p)))
             ++m_p;
@@ -403,18 +409,19 @@ int64_t KvSpfScan::comment(int64_t q) {
     return int64_t(end) + 2;
 }
 
-// A reference, or the start of a record (digits, blanks, "="); neither digits, blanks nor "="
-// are special, so the search goes on after the "#" either way.
-bool KvSpfScan::startsRecord(int64_t q) const {
+// The "#" of a record start ("#", digits, blanks) just before the "=" at q, not before `from`;
+// -1 when none stands there.
+int64_t KvSpfScan::recordBefore(int64_t from, int64_t q) const {
     const char* data = m_file.data();
-    int64_t r = q + 1;
-    while (r < m_n && spfIsDigit(data[r]))
-        ++r;
-    if (r == q + 1)
-        return false;
-    while (r < m_n && isScanBlank(data[r]))
-        ++r;
-    return r < m_n && data[r] == '=';
+    int64_t r = q;
+    while (r > from && isScanBlank(data[r - 1]))
+        --r;
+    const int64_t digitsEnd = r;
+    while (r > from && spfIsDigit(data[r - 1]))
+        --r;
+    if (r == digitsEnd || r <= from || data[r - 1] != '#')
+        return -1;
+    return r - 1;
 }
 
 KvSpfScan::Body KvSpfScan::closed(int64_t q, bool deep, int64_t& close, const char* what) {
@@ -426,84 +433,120 @@ KvSpfScan::Body KvSpfScan::closed(int64_t q, bool deep, int64_t& close, const ch
     return resync();
 }
 
+// An event of body() at q outside strings and comments: true when body() ends with `result`.
+inline bool KvSpfScan::structural(int64_t open, int64_t q, int& depth, bool& deep, int64_t& close,
+                                  const char* what, Body& result) {
+    switch (m_file[size_t(q)]) {
+    case '(':
+        if (++depth > kMaxDepth && !deep) {
+            deep = true;
+            error(q, "nesting deeper than " + std::to_string(kMaxDepth));
+        }
+        break;
+    case ')':
+        if (--depth == 0) {
+            result = closed(q, deep, close, what);
+            return true;
+        }
+        break;
+    case ';':
+        error(q, std::string(what) + " ends before its parameters do");
+        m_p = q + 1;
+        result = Body::Broken;
+        return true;
+    case '=':
+        if (const int64_t start = recordBefore(open, q); start >= 0) {
+            m_p = start;
+            error(start, std::string(what) + " is not complete");
+            result = Body::Truncated;
+            return true;
+        }
+        break;
+    }
+    return false;
+}
+
+// A comment or binary from q (its "/" or '"', outside strings): where the scan goes on, or -1
+// when body() ends (reported).
+int64_t KvSpfScan::commentOrBinary(int64_t q) {
+    if (m_file[size_t(q)] == '"')
+        return quoted(q);
+    if (q + 1 >= m_n || m_file[size_t(q + 1)] != '*')
+        return q + 1; // a "/" of its own
+    return comment(q);
+}
+
 KvSpfScan::Body KvSpfScan::body(int64_t& close, const char* what) {
     int depth = 0;
     bool deep = false;
     const char* data = m_file.data();
     const int64_t n = m_n;
-    // The special bytes are found sixteen at a time: bits holds those of the block at base not
-    // yet taken, resume where the search goes on once they are (kept in registers; m_p is set
-    // before anything that reads it).
-    uint32_t bits = 0;
-    int64_t base = 0;
-    int64_t resume = m_p;
-    for (;;) {
-        int64_t q;
-        if (bits) {
-            q = base + __builtin_ctz(bits);
-            bits &= bits - 1;
-            if (!bits)
-                resume = base + 16;
-        } else {
-            q = resume;
-            bool got = false;
+    const int64_t open = m_p;
+    int64_t pos = m_p;
+    Body b = Body::Ok;
 #if defined(__SSE2__)
-            for (; q + 16 <= n; q += 16) {
-                const uint32_t found = specialBits(data + q);
-                if (found) {
-                    base = q;
-                    q += __builtin_ctz(found);
-                    bits = found & (found - 1);
-                    resume = base + 16;
-                    got = true;
-                    break;
-                }
-            }
-#endif
-            if (!got) {
-                while (q < n && !kSpecial.t[static_cast<unsigned char>(data[q])])
-                    ++q;
-                if (q >= n)
-                    break;
-                resume = q + 1;
-            }
-        }
-        switch (data[q]) {
-        case '\'':
-        case '"':
-        case '/': {
-            const bool isComment = data[q] == '/';
-            if (isComment && (q + 1 >= n || data[q + 1] != '*'))
-                break; // a "/" of its own
-            const int64_t next = isComment ? comment(q) : quoted(q);
-            if (next < 0)
+    // Sixteen bytes at a time: the bytes inside strings are those after an odd number of quotes
+    // (carried from block to block), and only the nesting, ";" and "=" outside them are taken
+    // one by one, up to the first comment or binary, which is passed before the blocks go on.
+    uint32_t carry = 0;       // 0xFFFF while a string runs on from the block before
+    int64_t parityFrom = pos; // where the quotes began to be paired (after a comment or binary)
+    while (pos + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const uint32_t in = prefixParity(byteBits(v, '\'')) ^ carry;
+        const uint32_t stops = (byteBits(v, '"') | byteBits(v, '/')) & ~in;
+        // "(" and ")" differ in their low bit only.
+        uint32_t events = (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                               _mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')))) |
+                           byteBits(v, ';') | byteBits(v, '=')) &
+                          ~in;
+        if (stops)
+            events &= (stops & (0u - stops)) - 1;
+        for (; events; events &= events - 1)
+            if (structural(open, pos + __builtin_ctz(events), depth, deep, close, what, b))
+                return b;
+        if (stops) {
+            pos = commentOrBinary(pos + __builtin_ctz(stops));
+            if (pos < 0)
                 return Body::End;
-            bits = 0;
-            resume = next;
-            break;
+            carry = 0;
+            parityFrom = pos;
+            continue;
         }
-        case '(':
-            if (++depth > kMaxDepth && !deep) {
-                deep = true;
-                error(q, "nesting deeper than " + std::to_string(kMaxDepth));
+        carry = in & 0x8000 ? 0xFFFF : 0;
+        pos += 16;
+    }
+    if (carry) {
+        // In a string at the last bytes: it is found again from the start, as its quotes pair.
+        for (int64_t r = parityFrom;;) {
+            const void* e = std::memchr(data + r, '\'', size_t(pos - r));
+            if (!e)
+                break;
+            const int64_t end = quoted(int64_t(static_cast<const char*>(e) - data));
+            if (end < 0)
+                return Body::End;
+            r = end;
+            if (end > pos) {
+                pos = end;
+                break;
             }
-            break;
-        case ')':
-            if (--depth == 0)
-                return closed(q, deep, close, what);
-            break;
-        case ';':
-            error(q, std::string(what) + " ends before its parameters do");
-            m_p = q + 1;
-            return Body::Broken;
-        case '#':
-            if (startsRecord(q)) {
-                m_p = q;
-                error(q, std::string(what) + " is not complete");
-                return Body::Truncated;
-            }
-            break;
         }
+    }
+#endif
+    for (int64_t q = pos;;) {
+        while (q < n && !kSpecial.t[static_cast<unsigned char>(data[q])])
+            ++q;
+        if (q >= n)
+            break;
+        const char c = data[q];
+        if (c == '\'' || c == '"' || c == '/') {
+            q = c == '\'' ? quoted(q) : commentOrBinary(q);
+            if (q < 0)
+                return Body::End;
+            continue;
+        }
+        if (structural(open, q, depth, deep, close, what, b))
+            return b;
+        ++q;
     }
     m_p = n;
     error(n, std::string(what) + " is not complete at the end of the file");
@@ -867,7 +910,7 @@ bool KvSpfScan::records(KvSpfRecords& records, int64_t limit) {
             error(m_p, "DATA section without its ENDSEC");
             return false;
         }
-        if (keyword("ENDSEC")) {
+        if (at(m_p) != '#' && keyword("ENDSEC")) {
             if (!semicolon())
                 warn(m_p, 0, "\";\" expected after ENDSEC");
             blanks();
@@ -897,14 +940,24 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     int64_t number = 0;
     const int64_t digits = m_p;
     bool tooLong = false;
-    while (m_p < m_n && spfIsDigit(at(m_p))) {
-        number = number * 10 + (at(m_p) - '0');
+    const char* data = m_file.data();
+    int64_t q = m_p;
+    if (m_n - q >= 8) {
+        uint64_t value = 0;
+        const int digitCount = spfDigits8(data + q, value);
+        if (digitCount < 8) { // at most seven digits: all of them, within 32 bits
+            number = int64_t(value);
+            q += digitCount;
+        }
+    }
+    for (; q < m_n && spfIsDigit(data[q]); ++q) {
+        number = number * 10 + (data[q] - '0');
         if (number > INT32_MAX) {
             tooLong = true;
             number = INT32_MAX;
         }
-        ++m_p;
     }
+    m_p = q;
     if (m_p == digits || tooLong || number == 0) {
         error(start, m_p == digits
                          ? "\"#\" without an instance number"
@@ -926,6 +979,13 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     }
     const int64_t nameBegin = m_p;
     int64_t nameEnd = nameBegin;
+#if defined(__SSE2__)
+    for (uint32_t notName = 0; nameEnd + 16 <= m_n; nameEnd += 16)
+        if ((notName = notNameBits(m_file.data() + nameEnd)) != 0) {
+            nameEnd += __builtin_ctz(notName);
+            break;
+        }
+#endif
     while (nameEnd < m_n && spfIsNameChar(at(nameEnd)))
         ++nameEnd;
     m_p = nameEnd;

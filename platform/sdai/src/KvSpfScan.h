@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,31 @@ inline bool spfIsDigit(char c) {
 }
 inline bool spfIsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || spfIsDigit(c) || c == '_';
+}
+
+/// The decimal digits at p, at most eight, taken from the eight bytes at p at once (all of them
+/// in the text): their count, and their number in `value`.
+[[gnu::always_inline]] inline int spfDigits8(const char* p, uint64_t& value) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
+    // A byte is a digit when its high half is 3 before and after adding 6 (a carry out of a
+    // byte comes only from one that is no digit, below the first such byte that counts).
+    const uint64_t notDigit =
+        ((w & kHigh) ^ kZeros) | (((w + 0x0606060606060606ull) & kHigh) ^ kZeros);
+    const int n = notDigit ? __builtin_ctzll(notDigit) / 8 : 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved to the top bytes (zeros lead), then paired, quadrupled and joined.
+    uint64_t v = (w - kZeros) << (8 * (8 - n));
+    v = v * 10 + (v >> 8);
+    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+        32;
+    value = v;
+    return n;
 }
 
 /// A record of the DATA section, 32 bytes (a large file holds millions): its instance is the one
@@ -46,6 +72,17 @@ struct KvSpfRecords {
     /// Appends another's records after these.
     void append(const KvSpfRecords& other);
 };
+
+[[gnu::always_inline]] inline void KvSpfRecords::add(int64_t start, int64_t paramsBegin,
+                                                     int64_t paramsEnd, int64_t nameBegin,
+                                                     int32_t number) {
+    const int64_t back = nameBegin - start;
+    const bool far = back >= int64_t(KvSpfRecord::kFarStart);
+    if (far) [[unlikely]]
+        farStarts.emplace_back(list.size(), start);
+    list.push_back(
+        {paramsBegin, paramsEnd, nameBegin, number, far ? KvSpfRecord::kFarStart : uint32_t(back)});
+}
 
 /// A problem found while reading, at a byte offset of the file (its line and column are found
 /// once the read is done).
@@ -109,7 +146,15 @@ public:
     void report(KvSpfReadResult& result);
 
     /// Blanks and comments; false at an unterminated comment (reported, position at the end).
-    bool blanks();
+    [[gnu::always_inline]] bool blanks() {
+        if (m_p < m_n) { // most tokens follow the one before directly
+            const unsigned char c = static_cast<unsigned char>(m_file[size_t(m_p)]);
+            if (c > ' ' && c != '/')
+                return true;
+        }
+        return passBlanks();
+    }
+    bool passBlanks();
     bool keyword(const char* word);
     bool semicolon();
     /// What stands at the position, for a message.
@@ -119,7 +164,8 @@ public:
 
     enum class Body { Ok, Truncated, Broken, End };
     /// The parameter list from its "(" at m_p to the matching ")" and the ";" after it. Tracks
-    /// strings, comments and nesting with a counter only. On Ok, close holds the offset of the
+    /// strings, comments and nesting with a counter only; a record start inside it ("#n =") is
+    /// found at its "=". On Ok, close holds the offset of the
     /// matching ")". Truncated: a new record starts inside (m_p at its "#"); Broken: reported,
     /// m_p after the ";" that ended it; End: the end of the file came first (reported).
     Body body(int64_t& close, const char* what);
@@ -138,12 +184,15 @@ public:
     bool records(KvSpfRecords& records, int64_t limit);
 
 private:
-    // Parts of body(): a quoted token from its quote at q, a comment, a "#" that may start a
-    // record. Each gives where the search goes on, or -1 when body() ends (m_p and the report
+    // Parts of body(): a quoted token from its quote at q, a comment, either of a comment and a
+    // binary. Each gives where the search goes on, or -1 when body() ends (m_p and the report
     // made).
     int64_t quoted(int64_t q);
     int64_t comment(int64_t q);
-    bool startsRecord(int64_t q) const;
+    int64_t commentOrBinary(int64_t q);
+    int64_t recordBefore(int64_t from, int64_t q) const;
+    bool structural(int64_t open, int64_t q, int& depth, bool& deep, int64_t& close,
+                    const char* what, Body& result);
     // The checks of a header record from `start` (its name) to m_p (after its ";"); the record
     // as it is kept.
     std::string headerRecord(int64_t start, std::string_view name, int64_t open, int64_t close);

@@ -38,6 +38,39 @@ TEST(AllocTest, CountsAndInjectedFailures) {
     KvAllocTest::reset();
 }
 
+// Each thread counts its own calls; the counts of a thread that ended stay in the sums, and a
+// reset starts every count again from zero.
+TEST(AllocTest, CountsCallsOfEveryThreadAlsoOnceItEnded) {
+    KvAllocTest::reset();
+    constexpr int kThreads = 3;
+    constexpr int kBlocks = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < kBlocks; ++i)
+                blocks.push_back(kvrxAlloc(24));
+            for (void* block : blocks)
+                kvrxFree(block);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(KvAllocTest::allocCalls(), kThreads * kBlocks);
+    EXPECT_EQ(KvAllocTest::freeCalls(), kThreads * kBlocks);
+    void* kept = kvrxAlloc(8);
+    EXPECT_EQ(KvAllocTest::allocCalls(), kThreads * kBlocks + 1);
+    KvAllocTest::reset();
+    EXPECT_EQ(KvAllocTest::allocCalls(), 0);
+    kvrxFree(kept);
+    EXPECT_EQ(KvAllocTest::freeCalls(), 1);
+    // A failure asked for on this thread takes the next allocation of another one.
+    KvAllocTest::failNextAllocations(1);
+    void* other = &other;
+    std::thread([&] { other = kvrxAlloc(8); }).join();
+    EXPECT_EQ(other, nullptr);
+    KvAllocTest::reset();
+}
+
 TEST(AllocTest, NewHandlerRule) {
     KvAllocTest::reset();
     KvAllocTest::failNextAllocations(1);

@@ -35,4 +35,7 @@ public:
     /// A new instance of the entity whose lower-case name is `name` exactly; null for any other
     /// text (mixed case, unknown or abstract names).
     KvSmartPtr<KvDAI::ApplicationInstance> createEntityInstance(const char* name) override;
+    /// The maker of the entity whose lower-case name is `name` (as createEntityInstance takes
+    /// it); none for other names, nor in a class derived from this one.
+    KvDAI::EntityMaker entityMaker(const char* name) override;
 };

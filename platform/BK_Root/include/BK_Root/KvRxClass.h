@@ -65,6 +65,9 @@ public:
     int64_t getXCallCount() const;
     /// False while no class holds an extension object: every getX then answers empty.
     static bool anyExtensions();
+    /// True once any class's creation function was replaced (setConstructor): until then every
+    /// class creates through the function it was registered with.
+    static bool anyConstructorReplaced();
 
     struct Impl;
 

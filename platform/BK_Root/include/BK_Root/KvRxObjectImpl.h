@@ -17,7 +17,8 @@ public:
     template <class... Args>
     explicit KvRxObjectImpl(Args&&... args)
         : T(std::forward<Args>(args)...) {
-        m_nRefCounter.exchange(1);
+        // Not shared yet: a plain store, no locked exchange.
+        m_nRefCounter.store(1, std::memory_order_relaxed);
     }
     ~KvRxObjectImpl() override = default;
 

@@ -417,7 +417,9 @@ def _table_source(schema):
     for length, listed in table.items():
         # By nameWord (then name) within a length: the factory's lookup searches the words.
         names = sorted(listed, key=lambda k: (name_word(k), k))
-        entries = "".join(f"    {{{c_string(k)}, &{schema.entity_by_key(k).name}::g_pDesc}},\n" for k in names)
+        entries = "".join(f"    {{{c_string(k)}, &{schema.entity_by_key(k).name}::g_pDesc, "
+                          f"&{schema.entity_by_key(k).name}::pseudoConstructor, "
+                          f"{schema.entity_by_key(k).position - 1}}},\n" for k in names)
         out.append(f"static const FactoryEntry kFactory{length}[] = {{\n{entries}}};\n")
         words = "".join(f"    nameWord({c_string(k)}),\n" for k in names)
         out.append(f"static const std::uint64_t kFactoryWords{length}[] = {{\n{words}}};\n")
