@@ -133,35 +133,21 @@ inline int leadingDigits(const char* p, uint64_t& value) {
     return n;
 }
 
-// Where the name characters (A-Z a-z 0-9 _) from p end, as passPlainString() does.
-inline const char* passName(const char* p, const char* end, const char* readable) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_set1_epi8('0' - 1), nine = _mm_set1_epi8('9' + 1),
-                  a = _mm_set1_epi8('a' - 1), z = _mm_set1_epi8('z' + 1),
-                  lower = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
-    while (readable - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, zero), _mm_cmplt_epi8(x, nine));
-        const __m128i l = _mm_or_si128(x, lower); // a-z for A-Z; the bytes from 0x80 stay negative
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(l, a), _mm_cmplt_epi8(l, z));
-        const __m128i name =
-            _mm_or_si128(_mm_or_si128(digit, letter), _mm_cmpeq_epi8(x, underscore));
-        unsigned stops = ~unsigned(_mm_movemask_epi8(name)) & 0xFFFFu;
-        if (end - p < 16)
-            stops |= 0xFFFFu << (end - p);
-        if (stops)
-            return p + std::countr_zero(stops);
-        p += 16;
-    }
-#else
-    (void)readable;
-#endif
-    while (p < end && isNameChar(*p))
-        ++p;
-    return p;
+// Of the sixteen bytes at p, a bit for each that is no name character (A-Z a-z 0-9 _).
+inline unsigned nameStops(const char* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    // a-z for A-Z; the bytes from 0x80 stay negative.
+    const __m128i l = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(l, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(l, _mm_set1_epi8('z' + 1)));
+    const __m128i name =
+        _mm_or_si128(_mm_or_si128(digit, letter), _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
+    return ~unsigned(_mm_movemask_epi8(name)) & 0xFFFFu;
 }
 
-#if defined(__SSE2__)
 // Of the sixteen bytes at p, a bit for each that is no plain string byte.
 inline unsigned plainStringStops(const char* p) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -172,26 +158,47 @@ inline unsigned plainStringStops(const char* p) {
                                          _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
     return unsigned(_mm_movemask_epi8(_mm_or_si128(outside, escaped)));
 }
+#else
+// Not called without SSE2.
+inline unsigned nameStops(const char*) {
+    return 0;
+}
+inline unsigned plainStringStops(const char*) {
+    return 0;
+}
 #endif
 
-// Where the plain string bytes from p end (at end at the latest). `readable` (at or after end)
-// bounds what may be read: sixteen bytes are tested at a time where SSE2 is there.
-inline const char* passPlainString(const char* p, const char* end, const char* readable) {
+// Where the bytes from p that `keeps` takes end (at end at the latest). `readable` (at or after
+// end) bounds what may be read: where SSE2 is there, sixteen bytes are tested at a time by
+// `stops` (a bit for each byte `keeps` does not take).
+template <class Keeps, class Stops>
+inline const char* passBytes(const char* p, const char* end, const char* readable, Keeps keeps,
+                             [[maybe_unused]] Stops stops) {
 #if defined(__SSE2__)
     while (readable - p >= 16) {
-        unsigned stops = plainStringStops(p);
+        unsigned found = stops(p);
         if (end - p < 16)
-            stops |= 0xFFFFu << (end - p);
-        if (stops)
-            return p + std::countr_zero(stops);
+            found |= 0xFFFFu << (end - p);
+        if (found)
+            return p + std::countr_zero(found);
         p += 16;
     }
 #else
     (void)readable;
 #endif
-    while (p < end && isPlainStringByte(*p))
+    while (p < end && keeps(*p))
         ++p;
     return p;
+}
+
+// Where the name characters from p end.
+inline const char* passName(const char* p, const char* end, const char* readable) {
+    return passBytes(p, end, readable, isNameChar, nameStops);
+}
+
+// Where the plain string bytes from p end.
+inline const char* passPlainString(const char* p, const char* end, const char* readable) {
+    return passBytes(p, end, readable, isPlainStringByte, plainStringStops);
 }
 
 inline bool isBlank(char c) {
