@@ -116,7 +116,7 @@ inline bool isPlainStringByte(char c) {
 // The decimal digits at p (eight bytes that may be read): how many lead (0 to 8) and, for 1 to 7
 // of them, their value. The tests and sums take all eight bytes at once: a byte below '0'
 // borrows only from the bytes after it, which lie past the first byte that is no digit.
-inline int leadingDigits(const char* p, uint64_t& value) {
+[[gnu::always_inline]] inline int leadingDigits(const char* p, uint64_t& value) {
     uint64_t x;
     std::memcpy(&x, p, sizeof x);
     const uint64_t d = x - 0x3030303030303030u;
