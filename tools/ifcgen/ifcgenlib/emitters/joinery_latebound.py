@@ -173,8 +173,8 @@ def _rows(schema, e, attribute_row, inverse_row):
                 raise GenError(f"joinery-latebound: {n}.{a.name}: a key longer than its row's length byte")
             read, write = functions(a)
             test, unset = TU.member_functions(a)
-            out.append(f"    {{{attribute_row[id(a)]}, '{a.name[0].lower()}', {len(a.name)}, offsetof({n}, m_{a.name}), "
-                       f"{c_string(a.name.lower())}, {read}, {write}, {test}, {unset}}},\n")
+            out.append(f"    {{{attribute_row[id(a)]}, '{a.name[0].lower()}', {len(a.name)}, "
+                       f"offsetof({n}, m_{a.name}), {c_string(a.name.lower())}, {read}, {write}, {test}, {unset}}},\n")
         out.append("};\n")
         members = f"k{n}Members"
     redeclared = "nullptr"
