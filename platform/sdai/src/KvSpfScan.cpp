@@ -123,16 +123,28 @@ std::string schemaError(std::string_view params) {
 int64_t countLineFeeds(const char* p, const char* end) {
     int64_t n = 0;
 #if defined(__SSE2__)
-    // Blocks of 255 times sixteen bytes, each byte lane counting to at most 255.
+    // Four lanes of sixteen bytes a step, each byte lane counting at most 255 steps.
     const __m128i feed = _mm_set1_epi8('\n');
-    while (end - p >= 16 * 255) {
-        __m128i lanes = _mm_setzero_si128();
-        for (int i = 0; i < 255; ++i, p += 16)
-            lanes = _mm_sub_epi8(
-                lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), feed));
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    const __m128i zero = _mm_setzero_si128();
+    auto feeds = [&](const char* at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), feed);
+    };
+    while (end - p >= 64) {
+        const int64_t steps = std::min<int64_t>((end - p) / 64, 255);
+        __m128i a = zero, b = zero, c = zero, d = zero;
+        for (int64_t i = 0; i < steps; ++i, p += 64) {
+            a = _mm_sub_epi8(a, feeds(p));
+            b = _mm_sub_epi8(b, feeds(p + 16));
+            c = _mm_sub_epi8(c, feeds(p + 32));
+            d = _mm_sub_epi8(d, feeds(p + 48));
+        }
+        const __m128i sums = _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
+                                           _mm_add_epi64(_mm_sad_epu8(c, zero), _mm_sad_epu8(d, zero)));
         n += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
     }
+    for (; end - p >= 16; p += 16)
+        for (uint32_t bits = uint32_t(_mm_movemask_epi8(feeds(p))); bits; bits &= bits - 1)
+            ++n;
 #endif
     for (; p < end; ++p)
         n += *p == '\n';
@@ -902,6 +914,11 @@ bool KvSpfScan::records(KvSpfRecords& records, int64_t limit) {
         if (m_stopped)
             return false;
         m_record = 0;
+        // Records mostly stand one a line: a line feed (or CR LF) alone before the next.
+        if (m_p + 2 < m_n && at(m_p) == '\n' && at(m_p + 1) == '#')
+            ++m_p;
+        else if (m_p + 3 < m_n && at(m_p) == '\r' && at(m_p + 1) == '\n' && at(m_p + 2) == '#')
+            m_p += 2;
         if (!blanks())
             return false;
         if (m_p >= limit)
