@@ -49,6 +49,16 @@ inline uint32_t prefixParity(uint32_t x) {
     return x & 0xFFFF;
 }
 
+// The same for thirty-two bytes.
+inline uint32_t prefixParity32(uint32_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    return x;
+}
+
 // The bytes of the sixteen at p that are no name character ([A-Za-z0-9_]).
 inline uint32_t notNameBits(const char* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -138,8 +148,9 @@ int64_t countLineFeeds(const char* p, const char* end) {
             c = _mm_sub_epi8(c, feeds(p + 32));
             d = _mm_sub_epi8(d, feeds(p + 48));
         }
-        const __m128i sums = _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
-                                           _mm_add_epi64(_mm_sad_epu8(c, zero), _mm_sad_epu8(d, zero)));
+        const __m128i sums =
+            _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
+                          _mm_add_epi64(_mm_sad_epu8(c, zero), _mm_sad_epu8(d, zero)));
         n += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
     }
     for (; end - p >= 16; p += 16)
@@ -500,8 +511,48 @@ KvSpfScan::Body KvSpfScan::body(int64_t& close, const char* what) {
     // Sixteen bytes at a time: the bytes inside strings are those after an odd number of quotes
     // (carried from block to block), and only the nesting, ";" and "=" outside them are taken
     // one by one, up to the first comment or binary, which is passed before the blocks go on.
-    uint32_t carry = 0;       // 0xFFFF while a string runs on from the block before
+    uint32_t carry = 0;       // all ones while a string runs on from the block before
     int64_t parityFrom = pos; // where the quotes began to be paired (after a comment or binary)
+    // Thirty-two bytes a step while they last, the same way, then sixteen.
+    while (pos + 32 <= n) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 16));
+        auto bits32 = [](__m128i low, __m128i high) {
+            return uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
+        };
+        auto stopBytes = [](__m128i v) {
+            return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+        };
+        // "(" and ")" differ in their low bit only.
+        auto eventBytes = [](__m128i v) {
+            return _mm_or_si128(
+                _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
+        };
+        const uint32_t in = prefixParity32(bits32(_mm_cmpeq_epi8(v0, _mm_set1_epi8('\'')),
+                                                  _mm_cmpeq_epi8(v1, _mm_set1_epi8('\'')))) ^
+                            carry;
+        const uint32_t stops = bits32(stopBytes(v0), stopBytes(v1)) & ~in;
+        uint32_t events = bits32(eventBytes(v0), eventBytes(v1)) & ~in;
+        if (stops)
+            events &= (stops & (0u - stops)) - 1;
+        for (; events; events &= events - 1)
+            if (structural(open, pos + __builtin_ctz(events), depth, deep, close, what, b))
+                return b;
+        if (stops) {
+            pos = commentOrBinary(pos + __builtin_ctz(stops));
+            if (pos < 0)
+                return Body::End;
+            carry = 0;
+            parityFrom = pos;
+            continue;
+        }
+        carry = in & 0x80000000u ? 0xFFFFFFFFu : 0;
+        pos += 32;
+    }
+    carry &= 0xFFFF;
     while (pos + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const uint32_t in = prefixParity(byteBits(v, '\'')) ^ carry;
