@@ -593,7 +593,7 @@ const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* t
     kept = false;
     if (number <= 0 || number > INT32_MAX)
         return p;
-    const uint16_t ordinal = m_ordinals.ordinalOf(int32_t(number));
+    const uint16_t ordinal = m_ordinals.ordinal(int32_t(number));
     if (ordinal == KvSpfRules::kNoEntity)
         return p; // a missing instance: the filer reports it
     kept = true;
