@@ -468,6 +468,12 @@ inline bool KvSpfScan::structural(int64_t open, int64_t q, int& depth, bool& dee
         break;
     case ')':
         if (--depth == 0) {
+            if (!deep && q + 1 < m_n && m_file[size_t(q + 1)] == ';') { // most records end so
+                close = q;
+                m_p = q + 2;
+                result = Body::Ok;
+                return true;
+            }
             result = closed(q, deep, close, what);
             return true;
         }
