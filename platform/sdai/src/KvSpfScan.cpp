@@ -1016,15 +1016,17 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     bool tooLong = false;
     const char* data = m_file.data();
     int64_t q = m_p;
+    bool allDigits = false; // the digits end at q
     if (m_n - q >= 8) {
         uint64_t value = 0;
         const int digitCount = spfDigits8(data + q, value);
         if (digitCount < 8) { // at most seven digits: all of them, within 32 bits
             number = int64_t(value);
             q += digitCount;
+            allDigits = true;
         }
     }
-    for (; q < m_n && spfIsDigit(data[q]); ++q) {
+    for (; !allDigits && q < m_n && spfIsDigit(data[q]); ++q) {
         number = number * 10 + (data[q] - '0');
         if (number > INT32_MAX) {
             tooLong = true;
@@ -1053,14 +1055,16 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     }
     const int64_t nameBegin = m_p;
     int64_t nameEnd = nameBegin;
+    bool nameEnds = false; // at nameEnd
 #if defined(__SSE2__)
     for (uint32_t notName = 0; nameEnd + 16 <= m_n; nameEnd += 16)
         if ((notName = notNameBits(m_file.data() + nameEnd)) != 0) {
             nameEnd += __builtin_ctz(notName);
+            nameEnds = true;
             break;
         }
 #endif
-    while (nameEnd < m_n && spfIsNameChar(at(nameEnd)))
+    while (!nameEnds && nameEnd < m_n && spfIsNameChar(at(nameEnd)))
         ++nameEnd;
     m_p = nameEnd;
     blanks();
