@@ -407,6 +407,11 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
                 bool kept = false;
                 int64_t number = 0;
                 q = reference(p, slot.type, place, kept, number);
+            } else if (*p == '(' && !slot.derived &&
+                       slot.type->kind == KvSpfRules::Type::kAggregate) {
+                q = plain(p, i, slot);
+                if (!q)
+                    q = aggregate(p, slot.type, place); // what parameter() comes to
             } else {
                 q = plain(p, i, slot);
                 if (!q)
