@@ -660,4 +660,39 @@ TEST_F(JoinerySpf, RecordEndsStringsAndNumbersOfEveryLength) {
     EXPECT_EQ(placement->m_Axis, l.model->getEntityInstance(12345678));
 }
 
+// The record scan and the line count at every place of their blocks: records shifted by 0 to 70
+// blanks, a string holding every byte the scan stops at, a cut record; then a warning after 0 to
+// 600 records, at the line and column the records before it put it on.
+TEST_F(JoinerySpf, RecordEndsAndLinesAtEveryPlaceOfTheScanBlocks) {
+    auto found = [](const Loaded2& l) {
+        std::string out;
+        for (const KvDAI::KvSpfProblem& p : l.result.problems)
+            out += std::to_string(p.line) + ":" + std::to_string(p.column) + " #" +
+                   std::to_string(p.record) + " " + p.message + "\n";
+        return out;
+    };
+    for (int shift = 0; shift <= 70; ++shift) {
+        const std::string blank(size_t(shift), ' ');
+        Loaded2 l = load(std::string(kHead) + "#5=IFCPERSON(" + blank +
+                         "$,'a(;=''\"/*)',$,$,$,$,$,$);\n#6=IFCCARTESIANPOINT(" + blank +
+                         "(1.,2.,\n#7 \n= IFCVERTEX();\n" + kTail);
+        EXPECT_EQ(found(l), "10:1 #6 record is not complete\n") << shift;
+        auto person = at<IfcPerson>(l, 5);
+        ASSERT_TRUE(person) << shift;
+        EXPECT_EQ(person->m_FamilyName.str(), "a(;='\"/*)") << shift;
+        EXPECT_TRUE(l.model->getEntityInstance(6).isNull()) << shift;
+        EXPECT_FALSE(l.model->getEntityInstance(7).isNull()) << shift;
+        EXPECT_FALSE(l.model->getEntityInstance(9).isNull()) << shift;
+    }
+    for (const int before : {0, 1, 3, 70, 250, 600}) {
+        std::string records;
+        for (int i = 0; i < before; ++i)
+            records += "#" + std::to_string(100 + i) + "=IFCVERTEX();\n";
+        Loaded2 l = load(std::string(kHead) + records + "#5=IFCDIRECTION( $);\n" + kTail);
+        EXPECT_EQ(found(l), std::to_string(8 + before) +
+                                ":18 #5 attribute DirectionRatios is required and given as $\n")
+            << before;
+    }
+}
+
 } // namespace

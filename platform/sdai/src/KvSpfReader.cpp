@@ -485,7 +485,9 @@ private:
 class IdEntities : public KvSpfOrdinals {
 public:
     explicit IdEntities(const KvSpfIdIndex& ids)
-        : m_ids(ids) {}
+        : m_ids(ids) {
+        setTable(ids.denseEntities(), ids.denseCount());
+    }
     uint16_t ordinalOf(int32_t number) const override { return m_ids.entity(number); }
 
 private:

@@ -372,7 +372,67 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
     Place place;     // the walks leave its depth and typed name as they found them
     // While every start is known, the parameters that can break nothing are passed at once.
     const bool passes = !m_values && ruled <= count;
-    for (size_t i = 0; i < ruled; i = passes && aligned ? slots[i].next : i + 1) {
+    // A parameter that reading found to be a plain list, taken as a whole; null otherwise.
+    auto plain = [&](const char* at, size_t i, const KvSpfRules::Slot& slot) -> const char* {
+        if (!m_plainLists || slot.type->kind != KvSpfRules::Type::kAggregate)
+            return nullptr;
+        while (list < m_plainLists->size() && (*m_plainLists)[list].attribute < int32_t(i + 1))
+            ++list;
+        if (list < m_plainLists->size() && (*m_plainLists)[list].attribute == int32_t(i + 1) &&
+            !slot.derived)
+            return plainList(at, slot.type, place, (*m_plainLists)[list]);
+        return nullptr;
+    };
+    size_t i = 0;
+    if (passes && aligned) {
+        // Every parameter up to the last ruled one at its known start: only those that can
+        // break something are taken up, and a required simple value that is given is passed.
+        const KvSpfRules::Slot* const slotList = slots.data();
+        for (; i < ruled; i = slotList[i].next) {
+            const KvSpfRules::Slot& slot = slotList[i];
+            if (slot.breaks == KvSpfRules::Slot::kNothing)
+                continue;
+            p = blanks(starts[i]);
+            if (p >= m_end)
+                return;
+            if (slot.breaks == KvSpfRules::Slot::kUnset && *p != '$')
+                continue;
+            place.slot = &slot;
+            place.attribute = int32_t(i + 1);
+            const bool known = i + 1 < count;
+            const char* q = nullptr;
+            if (*p == '$' && slot.optional && !slot.derived) {
+                q = p + 1;
+            } else if (slot.breaks == KvSpfRules::Slot::kReference && *p == '#') {
+                bool kept = false;
+                int64_t number = 0;
+                q = reference(p, slot.type, place, kept, number);
+            } else if (*p == '(' && !slot.derived &&
+                       slot.type->kind == KvSpfRules::Type::kAggregate) {
+                q = plain(p, i, slot);
+                if (!q)
+                    q = aggregate(p, slot.type, place); // what parameter() comes to
+            } else {
+                q = plain(p, i, slot);
+                if (!q)
+                    q = parameter(p, slot, place, !known);
+                if (!q)
+                    continue; // not walked: the next parameter begins where the filer found it
+            }
+            p = q;
+            if (known) {
+                const char* comma = blanks(p);
+                if (!(comma < m_end && *comma == ',' && comma + 1 == starts[i + 1])) {
+                    aligned = false; // the walk goes on from where it ended
+                    ++i;
+                    break;
+                }
+            }
+        }
+        if (aligned)
+            return;
+    }
+    for (; i < ruled; i = passes && aligned ? slots[i].next : i + 1) {
         const KvSpfRules::Slot& slot = slots[i];
         const bool known = aligned && i + 1 < count && !m_values;
         // A simple optional value at a known start breaks nothing; its end is needed only
@@ -405,14 +465,8 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
             int64_t number = 0;
             q = reference(p, slot.type, place, kept, number);
         } else {
-            if (aligned && m_plainLists && slot.type->kind == KvSpfRules::Type::kAggregate) {
-                while (list < m_plainLists->size() &&
-                       (*m_plainLists)[list].attribute < int32_t(i + 1))
-                    ++list;
-                if (list < m_plainLists->size() &&
-                    (*m_plainLists)[list].attribute == int32_t(i + 1) && !slot.derived)
-                    q = plainList(p, slot.type, place, (*m_plainLists)[list]);
-            }
+            if (aligned)
+                q = plain(p, i, slot);
             if (!q)
                 q = parameter(p, slot, place, !known);
             if (!q)
@@ -544,7 +598,7 @@ const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* t
     kept = false;
     if (number <= 0 || number > INT32_MAX)
         return p;
-    const uint16_t ordinal = m_ordinals.ordinalOf(int32_t(number));
+    const uint16_t ordinal = m_ordinals.ordinal(int32_t(number));
     if (ordinal == KvSpfRules::kNoEntity)
         return p; // a missing instance: the filer reports it
     kept = true;

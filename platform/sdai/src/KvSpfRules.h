@@ -107,6 +107,22 @@ class KvSpfOrdinals {
 public:
     virtual ~KvSpfOrdinals();
     virtual uint16_t ordinalOf(int32_t number) const = 0;
+    /// ordinalOf(number), read from the table when the number is within it.
+    uint16_t ordinal(int32_t number) const {
+        return uint32_t(number) < m_tableSize ? m_table[number] : ordinalOf(number);
+    }
+
+protected:
+    /// The ordinals of the numbers [0, size) as ordinalOf() gives them, for as long as the
+    /// check runs.
+    void setTable(const uint16_t* table, size_t size) {
+        m_table = table;
+        m_tableSize = table ? size : 0;
+    }
+
+private:
+    const uint16_t* m_table = nullptr;
+    size_t m_tableSize = 0;
 };
 
 /// Checks records against the rules and reports what breaks them as warnings at their byte

@@ -49,6 +49,16 @@ inline uint32_t prefixParity(uint32_t x) {
     return x & 0xFFFF;
 }
 
+// The same for thirty-two bytes.
+inline uint32_t prefixParity32(uint32_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    return x;
+}
+
 // The bytes of the sixteen at p that are no name character ([A-Za-z0-9_]).
 inline uint32_t notNameBits(const char* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -123,16 +133,29 @@ std::string schemaError(std::string_view params) {
 int64_t countLineFeeds(const char* p, const char* end) {
     int64_t n = 0;
 #if defined(__SSE2__)
-    // Blocks of 255 times sixteen bytes, each byte lane counting to at most 255.
+    // Four lanes of sixteen bytes a step, each byte lane counting at most 255 steps.
     const __m128i feed = _mm_set1_epi8('\n');
-    while (end - p >= 16 * 255) {
-        __m128i lanes = _mm_setzero_si128();
-        for (int i = 0; i < 255; ++i, p += 16)
-            lanes = _mm_sub_epi8(
-                lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), feed));
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    const __m128i zero = _mm_setzero_si128();
+    auto feeds = [&](const char* at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), feed);
+    };
+    while (end - p >= 64) {
+        const int64_t steps = std::min<int64_t>((end - p) / 64, 255);
+        __m128i a = zero, b = zero, c = zero, d = zero;
+        for (int64_t i = 0; i < steps; ++i, p += 64) {
+            a = _mm_sub_epi8(a, feeds(p));
+            b = _mm_sub_epi8(b, feeds(p + 16));
+            c = _mm_sub_epi8(c, feeds(p + 32));
+            d = _mm_sub_epi8(d, feeds(p + 48));
+        }
+        const __m128i sums =
+            _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
+                          _mm_add_epi64(_mm_sad_epu8(c, zero), _mm_sad_epu8(d, zero)));
         n += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
     }
+    for (; end - p >= 16; p += 16)
+        for (uint32_t bits = uint32_t(_mm_movemask_epi8(feeds(p))); bits; bits &= bits - 1)
+            ++n;
 #endif
     for (; p < end; ++p)
         n += *p == '\n';
@@ -445,6 +468,12 @@ inline bool KvSpfScan::structural(int64_t open, int64_t q, int& depth, bool& dee
         break;
     case ')':
         if (--depth == 0) {
+            if (!deep && q + 1 < m_n && m_file[size_t(q + 1)] == ';') { // most records end so
+                close = q;
+                m_p = q + 2;
+                result = Body::Ok;
+                return true;
+            }
             result = closed(q, deep, close, what);
             return true;
         }
@@ -488,8 +517,48 @@ KvSpfScan::Body KvSpfScan::body(int64_t& close, const char* what) {
     // Sixteen bytes at a time: the bytes inside strings are those after an odd number of quotes
     // (carried from block to block), and only the nesting, ";" and "=" outside them are taken
     // one by one, up to the first comment or binary, which is passed before the blocks go on.
-    uint32_t carry = 0;       // 0xFFFF while a string runs on from the block before
+    uint32_t carry = 0;       // all ones while a string runs on from the block before
     int64_t parityFrom = pos; // where the quotes began to be paired (after a comment or binary)
+    // Thirty-two bytes a step while they last, the same way, then sixteen.
+    while (pos + 32 <= n) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 16));
+        auto bits32 = [](__m128i low, __m128i high) {
+            return uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
+        };
+        auto stopBytes = [](__m128i v) {
+            return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+        };
+        // "(" and ")" differ in their low bit only.
+        auto eventBytes = [](__m128i v) {
+            return _mm_or_si128(
+                _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
+        };
+        const uint32_t in = prefixParity32(bits32(_mm_cmpeq_epi8(v0, _mm_set1_epi8('\'')),
+                                                  _mm_cmpeq_epi8(v1, _mm_set1_epi8('\'')))) ^
+                            carry;
+        const uint32_t stops = bits32(stopBytes(v0), stopBytes(v1)) & ~in;
+        uint32_t events = bits32(eventBytes(v0), eventBytes(v1)) & ~in;
+        if (stops)
+            events &= (stops & (0u - stops)) - 1;
+        for (; events; events &= events - 1)
+            if (structural(open, pos + __builtin_ctz(events), depth, deep, close, what, b))
+                return b;
+        if (stops) {
+            pos = commentOrBinary(pos + __builtin_ctz(stops));
+            if (pos < 0)
+                return Body::End;
+            carry = 0;
+            parityFrom = pos;
+            continue;
+        }
+        carry = in & 0x80000000u ? 0xFFFFFFFFu : 0;
+        pos += 32;
+    }
+    carry &= 0xFFFF;
     while (pos + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const uint32_t in = prefixParity(byteBits(v, '\'')) ^ carry;
@@ -902,6 +971,11 @@ bool KvSpfScan::records(KvSpfRecords& records, int64_t limit) {
         if (m_stopped)
             return false;
         m_record = 0;
+        // Records mostly stand one a line: a line feed (or CR LF) alone before the next.
+        if (m_p + 2 < m_n && at(m_p) == '\n' && at(m_p + 1) == '#')
+            ++m_p;
+        else if (m_p + 3 < m_n && at(m_p) == '\r' && at(m_p + 1) == '\n' && at(m_p + 2) == '#')
+            m_p += 2;
         if (!blanks())
             return false;
         if (m_p >= limit)
@@ -942,15 +1016,17 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     bool tooLong = false;
     const char* data = m_file.data();
     int64_t q = m_p;
+    bool allDigits = false; // the digits end at q
     if (m_n - q >= 8) {
         uint64_t value = 0;
         const int digitCount = spfDigits8(data + q, value);
         if (digitCount < 8) { // at most seven digits: all of them, within 32 bits
             number = int64_t(value);
             q += digitCount;
+            allDigits = true;
         }
     }
-    for (; q < m_n && spfIsDigit(data[q]); ++q) {
+    for (; !allDigits && q < m_n && spfIsDigit(data[q]); ++q) {
         number = number * 10 + (data[q] - '0');
         if (number > INT32_MAX) {
             tooLong = true;
@@ -979,14 +1055,16 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     }
     const int64_t nameBegin = m_p;
     int64_t nameEnd = nameBegin;
+    bool nameEnds = false; // at nameEnd
 #if defined(__SSE2__)
     for (uint32_t notName = 0; nameEnd + 16 <= m_n; nameEnd += 16)
         if ((notName = notNameBits(m_file.data() + nameEnd)) != 0) {
             nameEnd += __builtin_ctz(notName);
+            nameEnds = true;
             break;
         }
 #endif
-    while (nameEnd < m_n && spfIsNameChar(at(nameEnd)))
+    while (!nameEnds && nameEnd < m_n && spfIsNameChar(at(nameEnd)))
         ++nameEnd;
     m_p = nameEnd;
     blanks();

@@ -84,6 +84,9 @@ public:
     bool hasPlace(int32_t number) const { return number >= 0 && size_t(number) < m_dense.size(); }
     /// What put() was given with the instance of that number; 0xFFFF when there is none.
     uint16_t entity(int32_t number) const;
+    /// entity() of the numbers [0, denseCount()), which stay where they are until reserve().
+    const uint16_t* denseEntities() const { return m_denseEntities.data(); }
+    size_t denseCount() const { return m_denseEntities.size(); }
     /// A record of that number that the read left out, and why ("unknown entity IFCXXX"); its
     /// references then say so. Not while other threads read the index.
     void leaveOut(int32_t number, std::string reason);
