@@ -533,15 +533,24 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_value = m_aggregate = m_p;
     m_closed = m_end < m_file.data() + m_file.size() && *m_end == ')';
     if (m_checksRules) {
-        m_startCount = 0;
+        m_startNext = m_startRoom.data();
         addStart();
         m_plainLists.clear();
     }
 }
 
 const std::vector<const char*>& KvSpfReadFiler::parameterStarts() const {
-    m_starts.assign(m_startRoom.begin(), m_startRoom.begin() + ptrdiff_t(m_startCount));
+    const char* const* first = m_startRoom.data();
+    const char* const* last = m_startNext;
+    m_starts.assign(first, last);
     return m_starts;
+}
+
+void KvSpfReadFiler::growStarts() {
+    const size_t count = size_t(m_startNext - m_startRoom.data());
+    m_startRoom.resize(m_startRoom.size() * 2 + 16);
+    m_startNext = m_startRoom.data() + count;
+    m_startLimit = m_startRoom.data() + m_startRoom.size();
 }
 
 bool KvSpfReadFiler::isReading() const {

@@ -122,6 +122,9 @@ public:
 
     KvSpfReadFiler(std::string_view file, const KvSpfIdIndex* ids, KvSpfSink* sink);
     ~KvSpfReadFiler() override;
+    // It points into its own buffers.
+    KvSpfReadFiler(const KvSpfReadFiler&) = delete;
+    KvSpfReadFiler& operator=(const KvSpfReadFiler&) = delete;
 
     /// Positions the filer on the parameters of a record: `begin` just after its "(", `end` at
     /// its closing ")".
@@ -235,10 +238,12 @@ private:
             addStart();
     }
     void addStart() {
-        if (m_startCount == m_startRoom.size()) [[unlikely]]
-            m_startRoom.resize(m_startRoom.size() * 2 + 16);
-        m_startRoom[m_startCount++] = m_p;
+        if (m_startNext == m_startLimit) [[unlikely]]
+            growStarts();
+        *m_startNext++ = m_p;
     }
+    // Makes room for twice as many parameter starts.
+    [[gnu::noinline]] void growStarts();
     void open();
     void close();
     struct NumberToken {
@@ -298,10 +303,11 @@ private:
     // The byte at m_end is the record's closing ")": a token scan stops there without a test
     // of the end (the fast paths' unchecked build).
     bool m_closed = false;
-    // The parameter starts: the first m_startCount places of m_startRoom, copied into m_starts
-    // when asked for.
+    // The parameter starts: the places of m_startRoom from its first up to m_startNext (before
+    // m_startLimit, its end), copied into m_starts when asked for.
     std::vector<const char*> m_startRoom;
-    size_t m_startCount = 0;
+    const char** m_startNext = nullptr;
+    const char** m_startLimit = nullptr;
     mutable std::vector<const char*> m_starts;
     std::vector<KvSpfPlainList> m_plainLists;
     // What the fast paths give out, kept until their next call.
