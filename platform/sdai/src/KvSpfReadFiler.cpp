@@ -161,8 +161,10 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int6
     return plainInteger<Checked, int64_t, 18>(p, end, value);
 }
 
+// Inline in each caller (a REAL parameter and the lists of them) to save a call a number.
 template <bool Checked = true>
-const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, double& value) {
+[[gnu::always_inline]] inline const char* plainToken(const char* p, const char* end,
+                                                     const KvSpfIdIndex*, double& value) {
     // The powers of ten that are exact doubles.
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
