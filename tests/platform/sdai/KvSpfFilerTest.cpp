@@ -620,6 +620,74 @@ TEST_F(KvSpfReadFilerTest, RowsReadInABulkScopeShareBlocksAndGoBackPieceByPiece)
     EXPECT_EQ(KvAllocTest::bulkAreas(), before);
 }
 
+// Inside a bulk scope a nil LIST or SET of plain members gets its instance and its members'
+// buffer in one block (one allocation, the buffer right after the instance); both go back on
+// their own, so the areas go back once the aggregates go. An empty or a set member reads as
+// ever.
+TEST_F(KvSpfReadFilerTest, PlainAggregatesReadInABulkScopeTakeOneBlock) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    const int64_t before = KvAllocTest::bulkAreas();
+    auto list = std::make_unique<List<KvDAIObjectId>>();
+    auto set = std::make_unique<SetBounded<KvDAIObjectId, 1, -1>>();
+    auto reals = std::make_unique<List<double>>();
+    auto empty = std::make_unique<SetBounded<KvDAIObjectId, 1, -1>>();
+    int64_t calls = 0;
+    {
+        KvAllocBulkScope scope;
+        KvAllocTest::reset();
+        EXPECT_EQ(run(
+                      "(#2,#1)",
+                      [&](KvSpfReadFiler& f) { rdAggrOrdered<KvDAIObjectId>(&f, *list, 0, 0); }),
+                  "");
+        EXPECT_EQ(run(
+                      "(#2,#1,#2)",
+                      [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, *set, 0, 0); }),
+                  "");
+        EXPECT_EQ(
+            run("(1.5,2)", [&](KvSpfReadFiler& f) { rdAggrOrdered<double>(&f, *reals, 0, 0); }),
+            "");
+        calls = KvAllocTest::allocCalls();
+        EXPECT_EQ(
+            run("()", [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, *empty, 0, 0); }),
+            "");
+    }
+    EXPECT_EQ(calls, 3) << "one block an aggregate";
+    EXPECT_EQ(list->instance<KvDAIObjectId>()->getArray(), (KvArray<KvDAIObjectId>{two, one}));
+    EXPECT_EQ(set->instance<KvDAIObjectId>()->getArray(),
+              (KvArray<KvDAIObjectId>{std::min(one, two), std::max(one, two)}));
+    EXPECT_EQ(reals->instance<double>()->getArray(), (KvArray<double>{1.5, 2.0}));
+    const Aggr* made[] = {list.get(), set.get(), reals.get()};
+    for (const Aggr* aggr : made) {
+        const char* instance = reinterpret_cast<const char*>(aggr->aggrInstance());
+        const char* members = static_cast<const char*>(aggr->aggrInstance()->memberAt(0));
+        EXPECT_TRUE(KvAllocTest::isBulkBlock(instance));
+        EXPECT_GT(members, instance);
+        EXPECT_LE(members - instance, 32 + int(sizeof(KvArrayBuffer))) << "the buffer follows";
+    }
+    EXPECT_FALSE(empty->isNil());
+    EXPECT_EQ(empty->getMemberCount(), 0);
+    EXPECT_EQ(sink.warnings,
+              (std::vector<std::string>{"1 duplicate SET member dropped",
+                                        "SET holds 0 members, fewer than its lower bound 1"}));
+    list->instance<KvDAIObjectId>()->m_array.append(one); // the buffer moves out of its block
+    EXPECT_EQ(list->getMemberCount(), 3);
+    KvArray<double> shared = reals->instance<double>()->getArray();
+    List<double> copy(*reals);
+    KvAllocTest::reset();
+    list.reset();
+    set.reset();
+    reals.reset();
+    empty.reset();
+    // The four aggregates, their instances and the two buffers held nowhere else, each on its own.
+    EXPECT_EQ(KvAllocTest::freeCalls(), 4 + 4 + 2);
+    EXPECT_EQ(copy.instance<double>()->getArray(), (KvArray<double>{1.5, 2.0}));
+    EXPECT_GT(KvAllocTest::bulkAreas(), before) << "a buffer held elsewhere keeps its area";
+    shared = KvArray<double>();
+    copy.clear();
+    EXPECT_EQ(KvAllocTest::bulkAreas(), before);
+}
+
 // Tokens of a record as a file holds it: the record's ")" right after its last parameter and
 // more records after it, so the reader may look past a token in blocks of bytes. Strings of
 // every length, escapes at every place, GlobalIds, references of every width and reals with

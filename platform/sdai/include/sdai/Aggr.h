@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -139,6 +140,11 @@ public:
     /// Gives a nil aggregate an empty instance of its own kind; an aggregate that has members
     /// loses them (it stays set). Returns false only when there is no instance to start from.
     bool createEmpty();
+    /// createEmpty of a nil aggregate (one on its kind's default instance) whose new instance's
+    /// block also holds `tailBytes` bytes for the caller (see
+    /// AggrInstance::createEmptyInstanceWithTail): their address, or null when the instance was
+    /// made without them.
+    void* createEmptyWithTail(size_t tailBytes);
     /// Back to nil (the default instance of its kind); the owned instance is freed.
     void clear();
     /// Exchanges the instances of two aggregates of the same kind (nothing is copied), so a value
@@ -190,6 +196,16 @@ public:
     virtual int32_t upperBound() const = 0;
     /// A new empty instance of the same kind and bounds (owned by the caller).
     virtual AggrInstance* createEmptyInstance() const = 0;
+    /// As createEmptyInstance, the new instance's block holding `tailBytes` more bytes at a
+    /// 16-byte boundary after it, at `*tail`: the caller must use them for something given back
+    /// through one kvrxFree of its own (a buffer laid out by KvArray::placed). Where the platform
+    /// gives no such block (outside a bulk scope, a large tail), for no tail bytes or a kind that
+    /// makes none, `*tail` is null and the instance is made as createEmptyInstance makes it.
+    virtual AggrInstance* createEmptyInstanceWithTail(size_t tailBytes, void** tail) const {
+        (void)tailBytes;
+        *tail = nullptr;
+        return createEmptyInstance();
+    }
     /// The shared nil instance of the same kind.
     virtual AggrInstance* nilInstance() const = 0;
     /// A new instance with copies of the members (owned by the caller).
@@ -251,6 +267,16 @@ public:
     int32_t lowerBound() const override { return I::kLowerBound; }
     int32_t upperBound() const override { return I::kUpperBound; }
     AggrInstance* createEmptyInstance() const override { return new I(); }
+    AggrInstance* createEmptyInstanceWithTail(size_t tailBytes, void** tail) const override {
+        constexpr size_t kHead = (sizeof(I) + 15) & ~size_t(15);
+        static_assert(alignof(I) <= 16, "the instance starts its block");
+        if (void* block = tailBytes ? kvrxAllocParts(kHead + tailBytes, 2) : nullptr) {
+            *tail = static_cast<char*>(block) + kHead;
+            return ::new (block) I();
+        }
+        *tail = nullptr;
+        return new I();
+    }
     AggrInstance* nilInstance() const override { return const_cast<AggrInstanceDefault*>(this); }
     AggrInstance* clone() const override { return new I(); }
     void clearMembers() override {}
@@ -259,6 +285,12 @@ public:
     const char* memberTypeKey() const override { return typeid(E).name(); }
     int compareMembers(const AggrInstance&) const override { return 0; }
 };
+
+inline void* Aggr::createEmptyWithTail(size_t tailBytes) {
+    void* tail = nullptr;
+    m_instance = m_instance->createEmptyInstanceWithTail(tailBytes, &tail);
+    return tail;
+}
 
 template <class T>
 Aggr::AggrInstanceCommon<T>* Aggr::tryInstance() const {

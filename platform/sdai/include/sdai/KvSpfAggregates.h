@@ -14,9 +14,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace KvDAI {
@@ -30,23 +32,26 @@ inline KvSpfReadHelper* helperOf(KvSpfFilerBase* filer) {
     return helper;
 }
 
-// "," when notFirst; then "$" (null: nothing to read, the member stays as it is) or "(", which
-// makes the member empty: the filer's read helper.
-inline KvSpfReadHelper* beginAggregate(KvSpfFilerBase* filer, Aggr& member, bool notFirst) {
+// "," when notFirst; then "$" (null: nothing to read, the member stays as it is) or "(": the
+// filer's read helper, the member not yet touched.
+inline KvSpfReadHelper* openAggregate(KvSpfFilerBase* filer, bool notFirst) {
     KvSpfReadHelper* helper = helperOf(filer);
-    if (const int open = helper->openAggregate(notFirst); open >= 0) {
-        if (open == 0)
-            return nullptr;
-        member.createEmpty();
-        return helper;
-    }
+    if (const int open = helper->openAggregate(notFirst); open >= 0)
+        return open == 0 ? nullptr : helper;
     if (notFirst && !filer->skipUntil(','))
         filer->failRead("expected \",\" before the aggregate");
     if (helper->skipUntilRet('$'))
         return nullptr;
     if (!filer->skipUntil('('))
         filer->failRead("expected an aggregate \"(\" or \"$\"");
-    member.createEmpty();
+    return helper;
+}
+
+// openAggregate, then "(" makes the member empty: the filer's read helper.
+inline KvSpfReadHelper* beginAggregate(KvSpfFilerBase* filer, Aggr& member, bool notFirst) {
+    KvSpfReadHelper* helper = openAggregate(filer, notFirst);
+    if (helper)
+        member.createEmpty();
     return helper;
 }
 
@@ -237,16 +242,10 @@ void storeRows(Aggr& member, const T* values, const int32_t* counts, int32_t row
     }
 }
 
-// The members up to the closing ")" (at least one), collected aside and stored in one buffer of
-// their final size.
+// The members up to the closing ")" (at least one) read one by one, collected aside and stored
+// in one buffer of their final size.
 template <class T>
-KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
-    if constexpr (kPlainMembers<T>) {
-        const T* plain = nullptr;
-        int32_t count = 0;
-        if (helper->readPlainMembers(plain, count))
-            return arrayOf(plain, count);
-    }
+KvArray<T> readEach(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
     Scratch<T> scratch;
     bool more = false;
     do {
@@ -259,6 +258,57 @@ KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
     for (const T& value : scratch.values)
         members.append(value);
     return members;
+}
+
+// The members up to the closing ")" (at least one), stored in one buffer of their final size.
+template <class T>
+KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
+    if constexpr (kPlainMembers<T>) {
+        const T* plain = nullptr;
+        int32_t count = 0;
+        if (helper->readPlainMembers(plain, count))
+            return arrayOf(plain, count);
+    }
+    return readEach<T>(filer, helper);
+}
+
+// True when the member is nil (on its kind's default instance) and a LIST (ordered) or a SET or
+// BAG (not ordered) of members T.
+template <class T>
+bool nilOfKind(const Aggr& member, bool ordered) {
+    const Aggr::AggrInstance* nil = member.aggrInstance();
+    if (!nil || !nil->isDefault())
+        return false;
+    const AggrType kind = nil->aggrType();
+    if (ordered ? kind != kListAggr : kind != kSetAggr && kind != kBagAggr)
+        return false;
+    const char* key = nil->memberTypeKey();
+    return key == typeid(T).name() || std::strcmp(key, typeid(T).name()) == 0;
+}
+
+// After the "(" of a nil LIST (ordered) or SET/BAG of plain members T: the members up to the
+// closing ")" stored as read (a SET not yet sorted), the member made empty first as
+// beginAggregate does. When every member is plain they are read before the member's instance is
+// made, which then comes with their buffer in one block. False, with nothing read or changed,
+// for any other member.
+template <class T>
+bool readIntoNil(KvSpfFilerBase* filer, KvSpfReadHelper* helper, Aggr& member, bool ordered) {
+    if (!nilOfKind<T>(member, ordered))
+        return false;
+    // The helper finds no plain members in "()" and then leaves it as it is.
+    const T* plain = nullptr;
+    int32_t count = 0;
+    if (helper->readPlainMembers(plain, count)) {
+        void* tail = member.createEmptyWithTail(KvArray<T>::bufferBytes(count));
+        static_cast<Aggr::AggrInstanceCommon<T>*>(member.aggrInstance())->m_array =
+            tail ? KvArray<T>::placed(tail, plain, count) : arrayOf(plain, count);
+        return true;
+    }
+    member.createEmpty();
+    if (!helper->skipUntilRet(')'))
+        static_cast<Aggr::AggrInstanceCommon<T>*>(member.aggrInstance())->m_array =
+            readEach<T>(filer, helper);
+    return true;
 }
 
 // Why a member has no form in an aggregate (ISO 10303-21 has no "$" member), or null when it
@@ -389,9 +439,13 @@ inline bool writeNil(KvSpfFilerBase* filer, const Aggr& member, bool notFirst) {
 /// A member that cannot be read throws 464 through the filer.
 template <class T>
 KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
-    KvSpfReadHelper* helper = spf_detail::beginAggregate(filer, member, notFirst);
+    KvSpfReadHelper* helper = spf_detail::openAggregate(filer, notFirst);
     if (!helper)
         return eOk;
+    if constexpr (spf_detail::kPlainMembers<T>)
+        if (spf_detail::readIntoNil<T>(filer, helper, member, true))
+            return eOk;
+    member.createEmpty();
     AggrOrdered::AggrOrderedInstance<T>* typed = orderedInstanceOf<T>(member);
     const bool isArray = member.aggrType() == kArrayAggr;
     int32_t position = isArray ? member.getLowerBound() : 0;
@@ -418,12 +472,25 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
 /// report every aggregate's bounds).
 template <class T>
 KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
-    KvSpfReadHelper* helper = spf_detail::beginAggregate(filer, member, notFirst);
+    KvSpfReadHelper* helper = spf_detail::openAggregate(filer, notFirst);
     if (!helper)
         return eOk;
-    AggrUnordered::AggrUnorderedInstance<T>* typed = unorderedInstanceOf<T>(member);
-    if (!helper->skipUntilRet(')')) {
-        KvArray<T> members = spf_detail::readMembers<T>(filer, helper);
+    AggrUnordered::AggrUnorderedInstance<T>* typed = nullptr;
+    KvArray<T> members;
+    bool read = false;
+    if constexpr (spf_detail::kPlainMembers<T>)
+        read = spf_detail::readIntoNil<T>(filer, helper, member, false);
+    if (read) {
+        typed = static_cast<AggrUnordered::AggrUnorderedInstance<T>*>(member.aggrInstance());
+        if (typed->memberCount() > 1) // one member is as sorted as it gets
+            members = std::move(typed->m_array);
+    } else {
+        member.createEmpty();
+        typed = unorderedInstanceOf<T>(member);
+        if (!helper->skipUntilRet(')'))
+            members = spf_detail::readMembers<T>(filer, helper);
+    }
+    if (!members.isEmpty()) {
         const int32_t count = members.size();
         typed->adopt(std::move(members));
         if (typed->memberCount() != count)

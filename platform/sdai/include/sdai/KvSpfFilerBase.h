@@ -27,10 +27,10 @@ public:
     /// answers -1 and consumes nothing: the caller then takes those steps one by one.
     virtual int openAggregate(bool notFirst);
 
-    /// Fast paths of the aggregate readers, called just after the "(" of a LIST with at least
-    /// one member. When every member up to the closing ")" is a plain token of its kind
-    /// (INTEGER; REAL or INTEGER; "#n" of an instance that is there) with at most blanks between
-    /// the tokens, the ")" is passed and the answer is true: `members` then points at the
+    /// Fast paths of the aggregate readers, called just after the "(" of a LIST (or SET). When
+    /// it has at least one member and every member up to the closing ")" is a plain token of its
+    /// kind (INTEGER; REAL or INTEGER; "#n" of an instance that is there) with at most blanks
+    /// between the tokens, the ")" is passed and the answer is true: `members` then points at the
     /// `count` values, which the helper keeps until its next call. Otherwise nothing is consumed
     /// and the answer is false: the caller reads member by member, which reports what it finds.
     /// The base always answers false.
