@@ -117,14 +117,19 @@ DynamicAttributeHolder::~DynamicAttributeHolder() {
 }
 
 void DynamicAttributeHolder::init(const AttributeKeyCollection& keys) {
-    reset();
+    if (m_block)
+        reset();
+    // The keys walked from locals: the stores into the block cannot change them.
+    const std::vector<AttributeKey>& list = keys.m_impl->keys;
+    const AttributeKey* key = list.data();
+    const AttributeKey* const end = key + list.size();
     // Through the platform allocator, so the blocks of a read's inverse links come in bulk.
-    auto* block = static_cast<unsigned char*>(kvrxAllocOrThrow(keys.blockSize()));
+    auto* block = static_cast<unsigned char*>(
+        kvrxAllocOrThrow(kHeaderSize + uint32_t(list.size()) * kPlaceSize));
     ::new (block) BlockHeader{keys};
-    for (int32_t i = 0; i < keys.count(); ++i) {
-        const AttributeKey& key = keys.at(i);
-        void* place = block + key.position();
-        if (key.kind() == AttributeKey::kSingle)
+    for (; key != end; ++key) {
+        void* place = block + key->position();
+        if (key->kind() == AttributeKey::kSingle)
             ::new (place) KvDAIObjectId();
         else
             ::new (place) Set<KvDAIObjectId>();

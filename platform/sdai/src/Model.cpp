@@ -398,10 +398,22 @@ int32_t Model::numEntityInstances() const {
 }
 
 KvArray<KvDAIObjectId> Model::entityInstances() const {
-    KvArray<KvDAIObjectId> ids(numEntityInstances());
-    for (KvDbStub* stub : m_impl->stubs)
-        if (stub->m_object)
+    // The ids are written in place, the array sized once for the live instances.
+    KvArray<KvDAIObjectId> ids;
+    const int32_t live = numEntityInstances();
+    ids.resize(live);
+    KvDAIObjectId* out = ids.asArrayPtr();
+    int32_t n = 0;
+    for (KvDbStub* stub : m_impl->stubs) {
+        if (!stub->m_object)
+            continue;
+        if (n < live)
+            out[n++] = KvDAIObjectId(stub);
+        else
             ids.append(KvDAIObjectId(stub));
+    }
+    if (n < live)
+        ids.resize(n);
     return ids;
 }
 
