@@ -57,6 +57,12 @@ AttributeKeyCollection::AttributeKeyCollection(const AttributeKeyCollection&) = 
 AttributeKeyCollection& AttributeKeyCollection::operator=(const AttributeKeyCollection&) = default;
 
 void AttributeKeyCollection::add(const KvAnsiString& name, AttributeKey::Kind kind) {
+    // Room for the keys of most entities at once, not a step a key.
+    constexpr size_t kFirstRoom = 16;
+    if (m_impl->keys.empty()) {
+        m_impl->keys.reserve(kFirstRoom);
+        m_impl->byName.reserve(kFirstRoom);
+    }
     // One look-up both tests the name and places it.
     if (!m_impl->byName.try_emplace(name.str(), m_impl->keys.size()).second)
         return;

@@ -127,15 +127,20 @@ public:
         const auto it = m_others.find(number);
         return it == m_others.end() ? nullptr : it->second;
     }
-    // Room for `count` numbers above every number held, filled by put() (on several threads,
-    // each its own entries) from the index the call returns.
+    // Room for `count` numbers above every number held, filled through entriesFrom() (on
+    // several threads, each its own entries) from the index the call returns.
     size_t extend(size_t count) {
         const size_t first = m_ascending.size();
         m_ascending.resize(first + count);
         m_live += count;
         return first;
     }
-    void put(size_t entry, int32_t number, KvDbStub* stub) { m_ascending[entry] = {number, stub}; }
+    struct Entry {
+        int32_t number;
+        KvDbStub* stub;
+    };
+    // The entries from `entry` on.
+    Entry* entriesFrom(size_t entry) { return m_ascending.data() + entry; }
     // False when the number is taken.
     bool insert(int32_t number, KvDbStub* stub) {
         if (m_ascending.empty() || m_ascending.back().number < number) {
@@ -185,10 +190,6 @@ public:
     }
 
 private:
-    struct Entry {
-        int32_t number;
-        KvDbStub* stub;
-    };
     const Entry* find(int32_t number) const {
         if (m_ascending.empty() || number > m_ascending.back().number ||
             number < m_ascending.front().number)
@@ -361,21 +362,32 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
     const size_t entryBase = m_impl->byNumber.extend(made);
     if (made)
         m_impl->nextNumber = last + 1;
+    KvDbStub** const stubSlots = m_impl->stubs.data() + stubBase;
+    NumberIndex::Entry* const entries = m_impl->byNumber.entriesFrom(entryBase);
     kvSpfRunParts(slices, threads, false, [&](size_t k) {
         size_t begin, end;
         range(k, begin, end);
+        // The arrays in locals: the stores of the loop could otherwise change what it reads.
+        KvSmartPtr<ApplicationInstance>* const given = instances;
+        const int32_t* const numberOf = numbers;
+        KvDbStub** const stubOf = stubs;
+        KvDbStub** const slots = stubSlots;
+        NumberIndex::Entry* const numbered = entries;
+        Model* const model = this;
+        const uint64_t firstSerial = serial;
         size_t run = 0;
         for (size_t i = begin, j = slice[k].firstStub; i < end; ++i) {
-            stubs[i] = nullptr;
-            if (!instances[i])
+            stubOf[i] = nullptr;
+            if (!given[i])
                 continue;
-            KvDbStub* stub = KvDbStubPool::makeAt(runs, run, j, serial);
-            stubs[i] = stub;
-            m_impl->stubs[stubBase + j] = stub;
-            m_impl->byNumber.put(entryBase + j, numbers[i], stub);
-            stub->m_number = numbers[i];
-            stub->m_model = this;
-            stub->m_object = instances[i].detach(); // the model's reference
+            KvDbStub* stub = KvDbStubPool::makeAt(runs, run, j, firstSerial);
+            const int32_t number = numberOf[i];
+            stubOf[i] = stub;
+            slots[j] = stub;
+            numbered[j] = {number, stub};
+            stub->m_number = number;
+            stub->m_model = model;
+            stub->m_object = given[i].detach(); // the model's reference
             stub->m_object->m_stub = stub;
             ++j;
         }
