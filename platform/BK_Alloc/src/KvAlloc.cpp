@@ -597,6 +597,21 @@ void kvrxFree(void* block) {
     }
 }
 
+#ifndef KV_ALLOC_NO_BULK
+namespace {
+// kvrxAllocParts past its common case.
+[[gnu::noinline]] void* allocPartsSlowly(size_t size, int64_t parts) {
+    ThreadBulk& bulk = t_bulk;
+    if (injectedFailure())
+        return nullptr;
+    void* block = bulk.carve(size);
+    if (block)
+        bulk.given += parts - 1;
+    return block;
+}
+} // namespace
+#endif
+
 void* kvrxAllocParts(size_t size, int64_t parts) {
 #ifdef KV_ALLOC_NO_BULK
     (void)size;
@@ -606,12 +621,15 @@ void* kvrxAllocParts(size_t size, int64_t parts) {
     ThreadBulk& bulk = t_bulk;
     if (bulk.depth == 0 || parts < 1 || size == 0 || size > kMaxPartsBlock)
         return nullptr;
-    if (injectedFailure())
-        return nullptr;
-    void* block = bulk.carve(size);
-    if (block)
-        bulk.given += parts - 1;
-    return block;
+    // On pages already made, as quickBlock.
+    if (bulk.calls.state == kCounted && !s_failArmed.load(std::memory_order_relaxed)) {
+        if (void* block = bulk.carveMade(size)) {
+            addOne(bulk.calls.allocs);
+            bulk.given += parts - 1;
+            return block;
+        }
+    }
+    return allocPartsSlowly(size, parts);
 #endif
 }
 
