@@ -11,6 +11,7 @@
 #include "KvSpfWorkers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -51,12 +52,30 @@ struct KvDbStubPool {
         pool.m_serial += count;
         return serial;
     }
-    // Makes the stub of index `i` of a takeMany whose first serial was `serial`; `run` is the run
-    // of a lower index or of i (its index in `runs`, moved on to the run of i).
-    static KvDbStub* makeAt(const std::vector<Run>& runs, size_t& run, size_t i, uint64_t serial) {
-        while (run + 1 < runs.size() && runs[run + 1].first <= i)
-            ++run;
-        KvDbStub* stub = ::new (&runs[run].stubs[i - runs[run].first]) KvDbStub();
+    // A walk of the runs of a takeMany by rising index: the run at hand, the last one, and the
+    // first index past the run at hand.
+    struct RunWalk {
+        const Run* run = nullptr;
+        const Run* last = nullptr;
+        size_t nextFirst = SIZE_MAX;
+    };
+    static RunWalk walk(const std::vector<Run>& runs) {
+        RunWalk w;
+        if (!runs.empty()) {
+            w.run = runs.data();
+            w.last = runs.data() + (runs.size() - 1);
+            w.nextFirst = w.run < w.last ? w.run[1].first : SIZE_MAX;
+        }
+        return w;
+    }
+    // Makes the stub of index `i` of a takeMany whose first serial was `serial`; the walk is at
+    // the run of a lower index or of i, and moves on to the run of i.
+    static KvDbStub* makeAt(RunWalk& w, size_t i, uint64_t serial) {
+        while (i >= w.nextFirst) {
+            ++w.run;
+            w.nextFirst = w.run < w.last ? w.run[1].first : SIZE_MAX;
+        }
+        KvDbStub* stub = ::new (&w.run->stubs[i - w.run->first]) KvDbStub();
         stub->m_serial = serial + i;
         return stub;
     }
@@ -318,20 +337,23 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
         end = count * (k + 1) / slices;
     };
     kvSpfRunParts(slices, threads, false, [&](size_t k) {
-        Slice& f = slice[k];
         size_t begin, end;
         range(k, begin, end);
+        // Counted in locals, the slice written once.
+        Slice f;
         for (size_t i = begin; i < end; ++i) {
             const ApplicationInstance* instance = instances[i].get();
             if (!instance)
                 continue;
+            const int32_t number = numbers[i];
             if ((!newInstances && instance->m_stub && !instance->m_stub->isErased()) ||
-                (f.made && numbers[i] <= f.last))
+                (f.made && number <= f.last))
                 f.rising = false;
-            f.first = f.made ? f.first : numbers[i];
-            f.last = numbers[i];
+            f.first = f.made ? f.first : number;
+            f.last = number;
             ++f.made;
         }
+        slice[k] = f;
     });
     int64_t last = m_impl->nextNumber - 1;
     size_t made = 0;
@@ -375,12 +397,12 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
         NumberIndex::Entry* const numbered = entries;
         Model* const model = this;
         const uint64_t firstSerial = serial;
-        size_t run = 0;
+        KvDbStubPool::RunWalk run = KvDbStubPool::walk(runs);
         for (size_t i = begin, j = slice[k].firstStub; i < end; ++i) {
             stubOf[i] = nullptr;
             if (!given[i])
                 continue;
-            KvDbStub* stub = KvDbStubPool::makeAt(runs, run, j, firstSerial);
+            KvDbStub* stub = KvDbStubPool::makeAt(run, j, firstSerial);
             const int32_t number = numberOf[i];
             stubOf[i] = stub;
             slots[j] = stub;
