@@ -393,6 +393,42 @@ TEST_F(KvSpfReadFilerTest, AggregatesReadEveryMemberOrFail) {
               (KvArray<int>{3}));
 }
 
+// Members read one by one (texts have no fast path): one member, several, "$" members dropped
+// with a warning wherever they stand, and a bad member after a first one still fails.
+TEST_F(KvSpfReadFilerTest, MembersReadOneByOneKeepTheirOrder) {
+    const struct {
+        const char* text;
+        std::vector<std::string> members;
+        int dropped;
+        bool fails;
+    } cases[] = {
+        {"('a')", {"a"}, 0, false},
+        {"( 'a' )", {"a"}, 0, false},
+        {"('a','b','c')", {"a", "b", "c"}, 0, false},
+        {"($)", {}, 1, false},
+        {"($,'b')", {"b"}, 1, false},
+        {"('a',$,'c',$)", {"a", "c"}, 2, false},
+        {"('a',1)", {}, 0, true},
+        {"('a'", {}, 0, true},
+    };
+    for (const auto& c : cases) {
+        sink.warnings.clear();
+        List<KvAnsiString> list;
+        const std::string got =
+            run(c.text, [&](KvSpfReadFiler& f) { rdAggrOrdered<KvAnsiString>(&f, list, 0, 0); });
+        EXPECT_EQ(got.empty(), !c.fails) << c.text << " gave " << got;
+        if (c.fails)
+            continue;
+        std::vector<std::string> members;
+        for (const KvAnsiString& m : list.instance<KvAnsiString>()->getArray())
+            members.push_back(m.str());
+        EXPECT_EQ(members, c.members) << c.text;
+        EXPECT_EQ(int(sink.warnings.size()), c.dropped) << c.text;
+        for (const std::string& w : sink.warnings)
+            EXPECT_NE(w.find("\"$\" as an aggregate member dropped"), std::string::npos) << w;
+    }
+}
+
 // A filer without the fast paths: every member through its filer operation.
 class MemberByMemberFiler : public KvSpfReadFiler {
 public:

@@ -129,14 +129,15 @@ template <class T>
 struct Scratch {
     using Vector = std::vector<T, HeapAllocator<T>>;
     Scratch()
-        : values(pool().busy ? own : pool().values)
-        , nested(pool().busy) {
-        pool().busy = true;
+        : shared(pool())
+        , values(shared.busy ? own : shared.values)
+        , nested(shared.busy) {
+        shared.busy = true;
         values.clear();
     }
     ~Scratch() {
         if (!nested) {
-            pool().busy = false;
+            shared.busy = false;
             // Members are not kept past their use: a select may own an aggregate of the model's.
             values.clear();
             if (values.capacity() > 4096)
@@ -153,6 +154,7 @@ struct Scratch {
         static thread_local Pool p;
         return p;
     }
+    Pool& shared;
     Vector own;
     Vector& values;
     bool nested;
@@ -246,13 +248,22 @@ void storeRows(Aggr& member, const T* values, const int32_t* counts, int32_t row
 // in one buffer of their final size.
 template <class T>
 KvArray<T> readEach(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
+    // Most such aggregates hold one member: it needs no scratch.
+    T first{};
+    const bool kept = nextMember(filer, helper, first, false);
+    if (helper->skipUntilRet(')')) {
+        KvArray<T> members(kept ? 1 : 0);
+        if (kept)
+            members.append(std::move(first));
+        return members;
+    }
     Scratch<T> scratch;
-    bool more = false;
+    if (kept)
+        scratch.values.push_back(std::move(first));
     do {
         T value{};
-        if (nextMember(filer, helper, value, more))
+        if (nextMember(filer, helper, value, true))
             scratch.values.push_back(value);
-        more = true;
     } while (!helper->skipUntilRet(')'));
     KvArray<T> members(int32_t(scratch.values.size()));
     for (const T& value : scratch.values)
