@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 using namespace KvDAI;
 
@@ -64,6 +65,38 @@ TEST(AggrTest, BoundsAndKindsPerClass) {
         EXPECT_EQ(c.aggr.getLowerBound(), c.lower);
         EXPECT_EQ(c.aggr.getUpperBound(), c.upper);
     }
+}
+
+// isNilOf answers for a nil aggregate of the asked member type and one of the asked kinds only;
+// an aggregate with an instance of its own is not nil, even when empty.
+TEST(AggrTest, NilOfAKindAndMemberType) {
+    const uint32_t list = 1u << kListAggr, set = 1u << kSetAggr, array = 1u << kArrayAggr;
+    List<int> ints;
+    SetBounded<KvDAIObjectId, 1, -1> refs;
+    ArrayBounded<double, 1, 3> reals;
+    List<KvDAIObjectId> owned;
+    owned.createEmpty();
+    const struct {
+        const Aggr* aggr;
+        const char* type;
+        uint32_t kinds;
+        bool nil;
+    } cases[] = {
+        {&ints, typeid(int).name(), list, true},
+        {&ints, typeid(int).name(), set | array, false},
+        {&ints, typeid(double).name(), list, false},
+        {&refs, typeid(KvDAIObjectId).name(), set | (1u << kBagAggr), true},
+        {&refs, typeid(KvDAIObjectId).name(), list, false},
+        {&reals, typeid(double).name(), array, true},
+        {&reals, typeid(int).name(), array, false},
+        {&owned, typeid(KvDAIObjectId).name(), list, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.aggr->aggrInstance()->isNilOf(c.type, c.kinds), c.nil)
+            << c.type << " kinds " << c.kinds;
+    // A text equal to the type's name (another library's copy) answers as the name does.
+    const std::string copy = typeid(int).name();
+    EXPECT_TRUE(ints.aggrInstance()->isNilOf(copy.c_str(), list));
 }
 
 TEST(AggrTest, ListAssignKeepsOrderAndSharesBufferCopyOnWrite) {

@@ -190,6 +190,14 @@ public:
     static void operator delete(void* block) noexcept { kvrxFree(block); }
     /// True for the shared default (nil) instances.
     virtual bool isDefault() const { return false; }
+    /// True for a shared default instance whose kind is one of `kinds` (bits 1 << AggrType) and
+    /// whose members are of the type whose typeid(T).name() is `typeKey`.
+    virtual bool isNilOf(const char* typeKey, uint32_t kinds) const {
+        if (!isDefault() || !((kinds >> aggrType()) & 1u))
+            return false;
+        const char* key = memberTypeKey();
+        return key == typeKey || std::strcmp(key, typeKey) == 0;
+    }
     virtual AggrType aggrType() const = 0;
     virtual int32_t memberCount() const = 0;
     virtual int32_t lowerBound() const = 0;
@@ -262,6 +270,10 @@ template <class E, class I, int k>
 class Aggr::AggrInstanceDefault : public Aggr::AggrInstance {
 public:
     bool isDefault() const override { return true; }
+    bool isNilOf(const char* typeKey, uint32_t kinds) const override {
+        const char* key = typeid(E).name();
+        return ((kinds >> k) & 1u) && (key == typeKey || std::strcmp(key, typeKey) == 0);
+    }
     AggrType aggrType() const override { return AggrType(k); }
     int32_t memberCount() const override { return 0; }
     int32_t lowerBound() const override { return I::kLowerBound; }

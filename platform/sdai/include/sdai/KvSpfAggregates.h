@@ -288,13 +288,8 @@ KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
 template <class T>
 bool nilOfKind(const Aggr& member, bool ordered) {
     const Aggr::AggrInstance* nil = member.aggrInstance();
-    if (!nil || !nil->isDefault())
-        return false;
-    const AggrType kind = nil->aggrType();
-    if (ordered ? kind != kListAggr : kind != kSetAggr && kind != kBagAggr)
-        return false;
-    const char* key = nil->memberTypeKey();
-    return key == typeid(T).name() || std::strcmp(key, typeid(T).name()) == 0;
+    const uint32_t kinds = ordered ? 1u << kListAggr : (1u << kSetAggr) | (1u << kBagAggr);
+    return nil && nil->isNilOf(typeid(T).name(), kinds);
 }
 
 // After the "(" of a nil LIST (ordered) or SET/BAG of plain members T: the members up to the
@@ -303,7 +298,8 @@ bool nilOfKind(const Aggr& member, bool ordered) {
 // made, which then comes with their buffer in one block. False, with nothing read or changed,
 // for any other member.
 template <class T>
-bool readIntoNil(KvSpfFilerBase* filer, KvSpfReadHelper* helper, Aggr& member, bool ordered) {
+[[gnu::always_inline]] inline bool readIntoNil(KvSpfFilerBase* filer, KvSpfReadHelper* helper,
+                                               Aggr& member, bool ordered) {
     if (!nilOfKind<T>(member, ordered))
         return false;
     // The helper finds no plain members in "()" and then leaves it as it is.
