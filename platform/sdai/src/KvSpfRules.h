@@ -44,7 +44,7 @@ public:
         /// Its alternatives whose values are strings of a width, the same way.
         std::vector<std::pair<std::string, const Type*>> strings;
 
-        bool takes(uint16_t ordinal) const {
+        [[gnu::always_inline]] bool takes(uint16_t ordinal) const {
             if (kind == kEntity)
                 return ordinal >= first && ordinal < last;
             if (kind == kSelect)
