@@ -200,7 +200,7 @@ private:
 
     Body closed(int64_t q, bool deep, int64_t& close, const char* what);
     // One record from its "#"; false when the section ended.
-    bool record(KvSpfRecords& records);
+    [[gnu::always_inline]] inline bool record(KvSpfRecords& records);
     bool dataSectionStart(bool sayFound);
 };
 
