@@ -173,7 +173,8 @@ public:
 
 private:
     struct Place; // the parameter and the member positions of a value, for its message
-    void check(const char* p, uint16_t ordinal, const char* const* starts, size_t count);
+    [[gnu::always_inline]] inline void check(const char* p, uint16_t ordinal,
+                                             const char* const* starts, size_t count);
     const char* parameter(const char* p, const KvSpfRules::Slot& slot, Place& place, bool walk);
     const char* plainList(const char* p, const KvSpfRules::Type* type, Place& place,
                           const KvSpfPlainList& list);
