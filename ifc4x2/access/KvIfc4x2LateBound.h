@@ -29,12 +29,13 @@ using TestMember = bool (*)(const void* member);
 using UnsetMember = void (*)(void* member);
 
 /// One explicit attribute a class declares: its row in SchemaIndex::kAttributeRows (name, key,
-/// id), its key and the key's first byte (so a read by name compares keys without reaching the
-/// schema's rows, and passes a row of another initial at once), the byte offset of its member in
-/// the declaring class and the functions of its kind.
+/// id), its key, the key's first byte and length (so a read by name compares keys without
+/// reaching the schema's rows, passes a row of another initial at once and stops at the key's
+/// end), the byte offset of its member in the declaring class and the functions of its kind.
 struct MemberRow {
     std::uint16_t attribute;
     char initial;
+    std::uint8_t length;
     std::uint32_t offset;
     const char* key;
     ReadMember read;
@@ -49,10 +50,19 @@ struct RedeclaredRow {
     std::int32_t id;
 };
 
+struct ClassRows;
+
+/// One class of a read by name's walk: the letters its explicit and redeclared attributes' keys
+/// begin with ('a' bit 0), so the walk passes a class without reaching its rows, and its rows.
+struct ChainLink {
+    std::uint32_t initials;
+    const ClassRows* rows;
+};
+
 /// What one class answers: its explicit attributes in declaration order, its inverse attributes
 /// (a range of SchemaIndex::kInverseAttributeRows), its redeclarations, whether its read by name
-/// tests access (instantiable classes), the location texts of its guards and the rows of the
-/// class whose read by name its own passes a name on to (null: the SDAI base's).
+/// tests access (instantiable classes), the location texts of its guards and the classes its read
+/// by name walks (itself, then each class it passes a name on to; none past them: the SDAI base's).
 struct ClassRows {
     const MemberRow* members;
     std::uint8_t memberCount;
@@ -63,7 +73,8 @@ struct ClassRows {
     bool testsRead;
     const char* getLocation;
     const char* putLocation;
-    const ClassRows* byNameNext;
+    const ChainLink* chain;
+    std::uint8_t chainCount;
     /// A bit for each letter its explicit attributes' keys begin with ('a' bit 0).
     std::uint32_t initials;
 };
@@ -74,15 +85,15 @@ inline std::uint32_t initialBit(char c) {
     return letter < 26 ? std::uint32_t(1) << letter : 0;
 }
 
-/// Whether a lower-case attribute key is the name whose first byte is the key's: the rest,
-/// inline (the keys are short).
-inline bool sameKey(const char* key, const char* name) {
-    for (std::size_t i = 1;; ++i) {
-        if (key[i] != name[i])
+/// Whether the lower-case key of `row` is `name`: its initial, then the key's other bytes (a
+/// shorter name differs at its terminator at the latest) and the name's end after them.
+inline bool sameKey(const MemberRow& row, const char* name) {
+    if (row.initial != name[0])
+        return false;
+    for (std::size_t i = 1; i < row.length; ++i)
+        if (row.key[i] != name[i])
             return false;
-        if (!key[i])
-            return true;
-    }
+    return !name[row.length];
 }
 
 /// The inverse attribute `row` of the instance: a Set<KvDAIObjectId>* to its slot (null when
@@ -93,7 +104,7 @@ KvRxValue readInverse(const KvDAI::ApplicationInstance& self,
 /// The row of the explicit attribute `name` (whole, exact compare in declaration order), or null.
 inline const MemberRow* memberByName(const ClassRows& rows, const char* name) {
     for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row)
-        if (row->initial == name[0] && sameKey(row->key, name))
+        if (sameKey(*row, name))
             return row;
     return nullptr;
 }
@@ -127,11 +138,14 @@ KvRxValue getByName(const C& self, const ClassRows& rows, const char* name, Next
     if (rows.testsRead)
         self.assertReadEnabled(rows.getLocation);
     const std::uint32_t initial = initialBit(name[0]);
-    for (const ClassRows* r = &rows; r; r = r->byNameNext) {
-        if (r->initials & initial)
-            if (const MemberRow* row = memberByName(*r, name))
+    for (const ChainLink* link = rows.chain; link != rows.chain + rows.chainCount; ++link) {
+        if (!(link->initials & initial))
+            continue;
+        const ClassRows& r = *link->rows;
+        if (r.initials & initial)
+            if (const MemberRow* row = memberByName(r, name))
                 return row->read(memberOf(&self, *row));
-        if (r->redeclaredCount && redeclaredName(*r, name))
+        if (r.redeclaredCount && redeclaredName(r, name))
             return KvRxValue();
     }
     return self.KvDAI::ApplicationInstance::getAttr(name);

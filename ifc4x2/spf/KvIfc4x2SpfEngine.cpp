@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 namespace KvIfc4x2::spf {
 
@@ -231,21 +232,64 @@ namespace {
     return value;
 }
 
+// The reads that a reading filer of the physical file has inline; through the virtual
+// operations for any other filer.
+inline void readString(KvDAI::KvSpfFilerBase* filer, KvAnsiString& text, const Field& f) {
+    filer->rdKvAnsiString(text, f.optional, f.notFirst);
+}
+inline void readString(KvDAI::KvSpfReadFiler* filer, KvAnsiString& text, const Field& f) {
+    filer->readString(text, f.notFirst);
+}
+inline void readReference(KvDAI::KvSpfFilerBase* filer, KvDAIObjectId& id, const Field& f) {
+    filer->rdReference(id, f.notFirst);
+}
+inline void readReference(KvDAI::KvSpfReadFiler* filer, KvDAIObjectId& id, const Field& f) {
+    filer->readReference(id, f.notFirst);
+}
+inline KvResult readEnumerationItem(KvDAI::KvSpfFilerBase* filer, std::string_view& item,
+                                    const Field& f) {
+    return filer->rdEnumerationItem(item, f.optional, f.notFirst);
+}
+inline KvResult readEnumerationItem(KvDAI::KvSpfReadFiler* filer, std::string_view& item,
+                                    const Field& f) {
+    item = filer->readEnumerationItem(f.notFirst);
+    return eOk;
+}
+inline void readReal(KvDAI::KvSpfFilerBase* filer, double& value, const Field& f) {
+    filer->rdDouble(value, f.optional, f.notFirst);
+}
+inline void readReal(KvDAI::KvSpfReadFiler* filer, double& value, const Field& f) {
+    filer->readReal(value, f.notFirst);
+}
+// A GlobalId: 22 characters, read as the first parameter.
+inline void readGlobalId(KvDAI::KvSpfFilerBase* filer, char* buffer) {
+    filer->rdLimitedString(buffer, 22, false, false);
+}
+inline void readGlobalId(KvDAI::KvSpfReadFiler* filer, char* buffer) {
+    filer->readGlobalId(buffer);
+}
+inline bool checksRulesOf(KvDAI::KvSpfFilerBase* filer) {
+    return filer->checksRules();
+}
+inline bool checksRulesOf(KvDAI::KvSpfReadFiler* filer) {
+    return filer->KvDAI::KvSpfReadFiler::checksRules();
+}
+
 // The positions of one row. `checksRules`: whether the filer checks its records against the
 // rules, asked once a record (-1 until then).
-inline void readOwn(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* filer,
-                    int& checksRules) {
+template <class Filer>
+inline void readOwn(char* base, const ClassRow& row, Filer* filer, int& checksRules) {
     for (std::int32_t i = 0; i < row.count; ++i) {
         const Field& f = row.fields[i];
         switch (f.kind) {
         case kString:
-            filer->rdKvAnsiString(member<KvAnsiString>(base, f), f.optional, f.notFirst);
+            readString(filer, member<KvAnsiString>(base, f), f);
             break;
         case kBinary:
             filer->rdBinary(member<KvAnsiString>(base, f), f.optional, f.notFirst);
             break;
         case kReal:
-            filer->rdDouble(member<double>(base, f), f.optional, f.notFirst);
+            readReal(filer, member<double>(base, f), f);
             break;
         case kInteger:
             filer->rdInteger(member<KvDAI::Integer>(base, f), f.optional, f.notFirst);
@@ -257,14 +301,13 @@ inline void readOwn(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* file
             filer->rdLogical(member<KvDAI::Logical>(base, f), f.optional, f.notFirst);
             break;
         case kGlobalId:
-            filer->rdLimitedString(static_cast<char*>(member<KvIfcGUID>(base, f)), 22, false,
-                                   false);
+            readGlobalId(filer, static_cast<char*>(member<KvIfcGUID>(base, f)));
             break;
         case kReference:
-            filer->rdReference(member<KvDAIObjectId>(base, f), f.notFirst);
+            readReference(filer, member<KvDAIObjectId>(base, f), f);
             if (f.entitySlot) {
                 if (checksRules < 0)
-                    checksRules = filer->checksRules() ? 1 : 0;
+                    checksRules = checksRulesOf(filer) ? 1 : 0;
                 if (!checksRules)
                     checkReference(filer, member<KvDAIObjectId>(base, f), f);
             }
@@ -272,7 +315,7 @@ inline void readOwn(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* file
         case kEnumeration: {
             std::string_view item;
             std::int32_t value;
-            if (filer->rdEnumerationItem(item, f.optional, f.notFirst) == eOk) {
+            if (readEnumerationItem(filer, item, f) == eOk) {
                 value = f.enumOps->find(item);
                 if (value < 0 && !item.empty())
                     unknownItem(filer, item);
@@ -299,7 +342,8 @@ inline void readOwn(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* file
 // the transfer began with (the same instance answers each row's guard the same); the guard
 // locations of the ancestors are traced first, in chain order, as each guard would be. A chain
 // longer than the array (none in the schema) is taken in parts.
-void readRows(char* base, const ClassRow& row, KvDAI::KvSpfFilerBase* filer, int& checksRules) {
+template <class Filer>
+void readRows(char* base, const ClassRow& row, Filer* filer, int& checksRules) {
     const ClassRow* chain[16];
     int n = 0;
     const ClassRow* above = &row;
@@ -323,7 +367,11 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
     trace(row.inLocation);
     self->assertWriteEnabled(row.inLocation);
     int checksRules = -1;
-    readRows(base, row, filer, checksRules);
+    // A reading filer of the physical file itself (none derived from it): its reads inline.
+    if (typeid(*filer) == typeid(KvDAI::KvSpfReadFiler))
+        readRows(base, row, static_cast<KvDAI::KvSpfReadFiler*>(filer), checksRules);
+    else
+        readRows(base, row, filer, checksRules);
     return eOk;
 }
 

@@ -128,7 +128,8 @@ TEST_F(JoineryLateBoundChain, AccessTestsAndTheirLocations) {
 TEST_F(JoineryLateBoundChain, NamesCompareWholeAndExact) {
     auto wall = make("IfcWall", model.get());
     wall->putAttr("name", KvRxValue(KvAnsiString("W")));
-    for (const char* name : {"GlobalId", "globalid ", "", "Name", "nam", "names", "dim"}) {
+    for (const char* name :
+         {"GlobalId", "globalid ", "globali", "", "Name", "nam", "names", "dim"}) {
         SCOPED_TRACE(std::string("'") + name + "'");
         EXPECT_TRUE(wall->getAttr(name).isEmpty());
         KvIfc::resetChainEndCall();

@@ -695,4 +695,87 @@ TEST_F(JoinerySpf, RecordEndsAndLinesAtEveryPlaceOfTheScanBlocks) {
     }
 }
 
+// Lists each warning as "offset attribute message".
+struct ListSink : KvDAI::KvSpfSink {
+    std::string text;
+    void warn(int64_t offset, int32_t attribute, const std::string& message) override {
+        text += std::to_string(offset) + " " + std::to_string(attribute) + " " + message + "\n";
+    }
+};
+
+// A class derived from the reading filer: field transfer reads through its virtual operations.
+class DerivedReadFiler : public KvDAI::KvSpfReadFiler {
+public:
+    using KvDAI::KvSpfReadFiler::KvSpfReadFiler;
+};
+
+// Field transfer reads through the reading filer's inline forms (strings, references,
+// enumeration items, reals, GlobalIds) what its virtual operations read: the same members (as
+// written back), warnings and errors.
+TEST_F(JoinerySpf, InlineAndVirtualReadsOfTheReadingFilerAgree) {
+    Loaded2 l = load(std::string(kHead) + "#1=IFCDIRECTION((1.,0.,0.));\n" + kTail);
+    KvDAI::KvSpfIdIndex ids;
+    ids.reserve(10, 2);
+    ids.put(1, l.model->getEntityInstance(1).stub());
+    ids.put(9, l.model->getEntityInstance(9).stub());
+    const std::string guid = "'0abcdefghijklmnopqrstu'";
+    struct Case {
+        const char* entity;
+        std::string parameters;
+        const char* written;  // or the error, "error offset message"
+        const char* problems; // the warnings, one a line
+    } const cases[] = {
+        {"ifcwall", guid + ",$,'Name','',$,$,$,'T',.NOTDEFINED.",
+         "'0abcdefghijklmnopqrstu',$,'Name','',$,$,$,'T',.NOTDEFINED.", ""},
+        {"ifcwall",
+         " " + guid + " , /* c */ #1 ,'a''b' ,'\\X2\\00E9\\X0\\',$,#9,$ , $ , .solidwall.",
+         "'0abcdefghijklmnopqrstu',#1,'a''b','\\X\\E9',$,#9,$,$,.SOLIDWALL.",
+         "36 2 attribute OwnerHistory refers to #1 of IfcDirection, not of IfcOwnerHistory or a "
+         "subtype\n"
+         "65 6 attribute ObjectPlacement refers to #9 of IfcCartesianPoint, not of "
+         "IfcObjectPlacement or a subtype\n"},
+        {"ifcwall", "$,#7,'x',$,$,$,$,$,.NOSUCH.", "$,$,'x',$,$,$,$,$,$",
+         "2 2 reference to missing instance #7\n19 9 unknown enumeration item .NOSUCH.\n"},
+        {"ifcwall", "'abc',$,$,$,$,$,$,$,$", "'abc',$,$,$,$,$,$,$,$", ""},
+        {"ifcwall", "'0abcdefghijklmnopqrstuv',$,$,$,$,$,$,$,$",
+         "error 0 text of 23 characters, longer than 22", ""},
+        {"ifcwall", guid + ",#1x,$,$,$,$,$,$,$", "error 27 expected \",\", found \"x\"",
+         "25 2 attribute OwnerHistory refers to #1 of IfcDirection, not of IfcOwnerHistory or a "
+         "subtype\n"},
+        {"ifcwall", guid + ",$,'x", "error 27 string without its closing quote", ""},
+        {"ifcwall", guid + ",$,$,$,$,$,$,$,.NOTDEFINED", "error 50 malformed enumeration item", ""},
+        {"ifcalignment2dversegline", ".F.,$,$,-0.125,1.E2,3,+2.5E-1", ".F.,$,$,-0.125,100.,3.,0.25",
+         ""},
+        {"ifcalignment2dversegline", ".T.,'a','b',$,1.5E-400,-0,1.", ".T.,'a','b',$,0.,0.,1.",
+         "14 5 real 1.5E-400 underflows the double range: read as the nearest double, 0.\n"},
+        {"ifcalignment2dversegline", ".T.,$,$,1.,2.,3.,x",
+         "error 17 expected a number, found \"x\"", ""},
+    };
+    for (const Case& c : cases) {
+        // The record's closing ")" after its parameters.
+        const std::string file = c.parameters + ")";
+        auto read = [&](KvDAI::KvSpfReadFiler& filer, const ListSink& sink) {
+            KvSmartPtr<KvDAI::ApplicationInstance> instance = create(c.entity);
+            filer.setRecord(0, int64_t(c.parameters.size()));
+            std::string result;
+            try {
+                instance->inFields(&filer);
+                filer.expectRecordEnd();
+                KvDAI::KvSpfWriteFiler writer(result);
+                writer.beginRecord();
+                instance->outFields(&writer);
+            } catch (const KvDAI::KvSpfError& e) {
+                result = "error " + std::to_string(e.offset()) + " " + e.message();
+            }
+            return result + "\n" + sink.text;
+        };
+        ListSink inlineSink, virtualSink;
+        KvDAI::KvSpfReadFiler inlineFiler(file, &ids, &inlineSink);
+        DerivedReadFiler virtualFiler(file, &ids, &virtualSink);
+        const std::string expected = std::string(c.written) + "\n" + c.problems;
+        EXPECT_EQ(read(inlineFiler, inlineSink), expected) << c.parameters;
+        EXPECT_EQ(read(virtualFiler, virtualSink), expected) << c.parameters;
+    }
+}
+
 } // namespace

@@ -516,10 +516,38 @@ inline void* allocChecked(size_t size) {
         return nullptr;
     return allocate(size);
 }
+
+// The common case of allocChecked, counted as it counts: a small block of the thread's scope from
+// pages already made, on a thread that counts already, while no failure is pending. Null, with
+// nothing counted, for anything else. It touches no more than the thread's own data, so the
+// entries below make no frame for it.
+inline void* quickBlock(size_t size) {
+#ifndef KV_ALLOC_NO_BULK
+    ThreadBulk& bulk = t_bulk;
+    if (size - 1 < kMaxBulkBlock && bulk.depth > 0 && bulk.calls.state == kCounted &&
+        !s_failArmed.load(std::memory_order_relaxed)) {
+        if (void* block = bulk.carveMade(size)) {
+            addOne(bulk.calls.allocs);
+            return block;
+        }
+    }
+#else
+    (void)size;
+#endif
+    return nullptr;
+}
+
+[[gnu::noinline]] void* allocSlowly(size_t size) {
+    return allocChecked(size);
+}
+[[gnu::noinline]] void* allocOrNewHandlerSlowly(size_t size);
+[[gnu::noinline]] void* allocOrThrowSlowly(size_t size);
 } // namespace
 
 void* kvrxAlloc(size_t size) {
-    return allocChecked(size);
+    if (void* block = quickBlock(size))
+        return block;
+    return allocSlowly(size);
 }
 
 void* kvrxRealloc(void* block, size_t newSize) {
@@ -569,6 +597,21 @@ void kvrxFree(void* block) {
     }
 }
 
+#ifndef KV_ALLOC_NO_BULK
+namespace {
+// kvrxAllocParts past its common case.
+[[gnu::noinline]] void* allocPartsSlowly(size_t size, int64_t parts) {
+    ThreadBulk& bulk = t_bulk;
+    if (injectedFailure())
+        return nullptr;
+    void* block = bulk.carve(size);
+    if (block)
+        bulk.given += parts - 1;
+    return block;
+}
+} // namespace
+#endif
+
 void* kvrxAllocParts(size_t size, int64_t parts) {
 #ifdef KV_ALLOC_NO_BULK
     (void)size;
@@ -578,12 +621,15 @@ void* kvrxAllocParts(size_t size, int64_t parts) {
     ThreadBulk& bulk = t_bulk;
     if (bulk.depth == 0 || parts < 1 || size == 0 || size > kMaxPartsBlock)
         return nullptr;
-    if (injectedFailure())
-        return nullptr;
-    void* block = bulk.carve(size);
-    if (block)
-        bulk.given += parts - 1;
-    return block;
+    // On pages already made, as quickBlock.
+    if (bulk.calls.state == kCounted && !s_failArmed.load(std::memory_order_relaxed)) {
+        if (void* block = bulk.carveMade(size)) {
+            addOne(bulk.calls.allocs);
+            bulk.given += parts - 1;
+            return block;
+        }
+    }
+    return allocPartsSlowly(size, parts);
 #endif
 }
 
@@ -606,7 +652,8 @@ void kvrxAdviseHugePages(void* block, size_t size) {
         adviseHuge(block, size);
 }
 
-void* kvrxAllocOrNewHandler(size_t size) {
+namespace {
+void* allocOrNewHandlerSlowly(size_t size) {
     void* block = allocChecked(size);
     if (block)
         return block;
@@ -617,7 +664,7 @@ void* kvrxAllocOrNewHandler(size_t size) {
     return nullptr;
 }
 
-void* kvrxAllocOrThrow(size_t size) {
+void* allocOrThrowSlowly(size_t size) {
     for (;;) {
         if (void* block = allocChecked(size))
             return block;
@@ -626,6 +673,19 @@ void* kvrxAllocOrThrow(size_t size) {
             throw KvBadAlloc();
         handler();
     }
+}
+} // namespace
+
+void* kvrxAllocOrNewHandler(size_t size) {
+    if (void* block = quickBlock(size))
+        return block;
+    return allocOrNewHandlerSlowly(size);
+}
+
+void* kvrxAllocOrThrow(size_t size) {
+    if (void* block = quickBlock(size))
+        return block;
+    return allocOrThrowSlowly(size);
 }
 
 namespace KvAllocTest {

@@ -6,11 +6,9 @@
 #include <sdai/KvDAIObjectId.h>
 
 #include <atomic>
-#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace KvDAI {
@@ -28,20 +26,13 @@ struct BlockHeader {
 constexpr uint32_t kHeaderSize = (sizeof(BlockHeader) + 15) / 16 * 16;
 } // namespace
 
-// Names found without a string made for the question.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept {
-        return std::hash<std::string_view>()(name);
-    }
-};
-
 struct AttributeKeyCollection::Impl {
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
+    // One entity's inverse attributes, a few dozen at most: a name is found by a walk of the
+    // keys, and no table is built for each entity a read meets.
     std::vector<AttributeKey> keys;
-    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> byName;
     // What getByStableName found, by the name's address: the address and the key's index + 1 in
     // one word (0: a free place), so a place is read and written whole on any thread. An index
     // holds for good: keys are only appended.
@@ -57,9 +48,12 @@ AttributeKeyCollection::AttributeKeyCollection(const AttributeKeyCollection&) = 
 AttributeKeyCollection& AttributeKeyCollection::operator=(const AttributeKeyCollection&) = default;
 
 void AttributeKeyCollection::add(const KvAnsiString& name, AttributeKey::Kind kind) {
-    // One look-up both tests the name and places it.
-    if (!m_impl->byName.try_emplace(name.str(), m_impl->keys.size()).second)
+    if (getByName(name.view()))
         return;
+    // Room for the keys of most entities at once, not a step a key.
+    constexpr size_t kFirstRoom = 16;
+    if (m_impl->keys.empty())
+        m_impl->keys.reserve(kFirstRoom);
     const uint32_t position = kHeaderSize + uint32_t(m_impl->keys.size()) * kPlaceSize;
     m_impl->keys.emplace_back(name, kind, position);
 }
@@ -67,8 +61,10 @@ const AttributeKey* AttributeKeyCollection::getByName(const KvAnsiString& name) 
     return getByName(name.view());
 }
 const AttributeKey* AttributeKeyCollection::getByName(std::string_view name) const {
-    auto it = m_impl->byName.find(name);
-    return it == m_impl->byName.end() ? nullptr : &m_impl->keys[it->second];
+    for (const AttributeKey& key : m_impl->keys)
+        if (key.name().view() == name)
+            return &key;
+    return nullptr;
 }
 const AttributeKey* AttributeKeyCollection::getByStableName(const char* name) const {
     if (!name)
@@ -117,14 +113,19 @@ DynamicAttributeHolder::~DynamicAttributeHolder() {
 }
 
 void DynamicAttributeHolder::init(const AttributeKeyCollection& keys) {
-    reset();
+    if (m_block)
+        reset();
+    // The keys walked from locals: the stores into the block cannot change them.
+    const std::vector<AttributeKey>& list = keys.m_impl->keys;
+    const AttributeKey* key = list.data();
+    const AttributeKey* const end = key + list.size();
     // Through the platform allocator, so the blocks of a read's inverse links come in bulk.
-    auto* block = static_cast<unsigned char*>(kvrxAllocOrThrow(keys.blockSize()));
+    auto* block = static_cast<unsigned char*>(
+        kvrxAllocOrThrow(kHeaderSize + uint32_t(list.size()) * kPlaceSize));
     ::new (block) BlockHeader{keys};
-    for (int32_t i = 0; i < keys.count(); ++i) {
-        const AttributeKey& key = keys.at(i);
-        void* place = block + key.position();
-        if (key.kind() == AttributeKey::kSingle)
+    for (; key != end; ++key) {
+        void* place = block + key->position();
+        if (key->kind() == AttributeKey::kSingle)
             ::new (place) KvDAIObjectId();
         else
             ::new (place) Set<KvDAIObjectId>();

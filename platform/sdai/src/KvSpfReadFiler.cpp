@@ -16,10 +16,6 @@
 #include <type_traits>
 #include <unordered_map>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace KvDAI {
 
 KvSpfError::KvSpfError(int64_t offset, int32_t attribute, const std::string& message)
@@ -92,114 +88,10 @@ inline bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Byte classes of the token scans, one table lookup a byte.
-enum : uint8_t {
-    kName = 1,        // A-Z a-z 0-9 _
-    kPlainString = 2, // 0x20-0x7E but ' and \: a string holds it as it stands
-};
-constexpr std::array<uint8_t, 256> kByteClasses = [] {
-    std::array<uint8_t, 256> classes{};
-    for (int c = 0; c < 256; ++c) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
-            classes[size_t(c)] |= kName;
-        if (c >= 0x20 && c <= 0x7E && c != '\'' && c != '\\')
-            classes[size_t(c)] |= kPlainString;
-    }
-    return classes;
-}();
-inline bool isNameChar(char c) {
-    return kByteClasses[static_cast<unsigned char>(c)] & kName;
-}
-inline bool isPlainStringByte(char c) {
-    return kByteClasses[static_cast<unsigned char>(c)] & kPlainString;
-}
-// The decimal digits at p (eight bytes that may be read): how many lead (0 to 8) and, for 1 to 7
-// of them, their value. The tests and sums take all eight bytes at once: a byte below '0'
-// borrows only from the bytes after it, which lie past the first byte that is no digit.
-[[gnu::always_inline]] inline int leadingDigits(const char* p, uint64_t& value) {
-    uint64_t x;
-    std::memcpy(&x, p, sizeof x);
-    const uint64_t d = x - 0x3030303030303030u;
-    const uint64_t nonDigit = (d | (d + 0x7676767676767676u)) & 0x8080808080808080u;
-    const int n = nonDigit ? std::countr_zero(nonDigit) / 8 : 8;
-    if (n == 0 || n == 8)
-        return n;
-    // The digits into the last bytes (zeros before them), then pairs, fours and eights summed.
-    uint64_t v = d << (8 * (8 - n));
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-    value = v;
-    return n;
-}
-
-#if defined(__SSE2__)
-// Of the sixteen bytes at p, a bit for each that is no name character (A-Z a-z 0-9 _).
-inline unsigned nameStops(const char* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
-    // a-z for A-Z; the bytes from 0x80 stay negative.
-    const __m128i l = _mm_or_si128(x, _mm_set1_epi8(0x20));
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(l, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(l, _mm_set1_epi8('z' + 1)));
-    const __m128i name =
-        _mm_or_si128(_mm_or_si128(digit, letter), _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
-    return ~unsigned(_mm_movemask_epi8(name)) & 0xFFFFu;
-}
-
-// Of the sixteen bytes at p, a bit for each that is no plain string byte.
-inline unsigned plainStringStops(const char* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed compares: the bytes from 0x80 are negative, below 0x20.
-    const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
-                                         _mm_cmpgt_epi8(x, _mm_set1_epi8(0x7E)));
-    const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\'')),
-                                         _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(outside, escaped)));
-}
-#else
-// Not called without SSE2.
-inline unsigned nameStops(const char*) {
-    return 0;
-}
-inline unsigned plainStringStops(const char*) {
-    return 0;
-}
-#endif
-
-// Where the bytes from p that `keeps` takes end (at end at the latest). `readable` (at or after
-// end) bounds what may be read: where SSE2 is there, sixteen bytes are tested at a time by
-// `stops` (a bit for each byte `keeps` does not take).
-template <class Keeps, class Stops>
-inline const char* passBytes(const char* p, const char* end, const char* readable, Keeps keeps,
-                             [[maybe_unused]] Stops stops) {
-#if defined(__SSE2__)
-    while (readable - p >= 16) {
-        unsigned found = stops(p);
-        if (end - p < 16)
-            found |= 0xFFFFu << (end - p);
-        if (found)
-            return p + std::countr_zero(found);
-        p += 16;
-    }
-#else
-    (void)readable;
-#endif
-    while (p < end && keeps(*p))
-        ++p;
-    return p;
-}
-
-// Where the name characters from p end.
-inline const char* passName(const char* p, const char* end, const char* readable) {
-    return passBytes(p, end, readable, isNameChar, nameStops);
-}
-
-// Where the plain string bytes from p end.
-inline const char* passPlainString(const char* p, const char* end, const char* readable) {
-    return passBytes(p, end, readable, isPlainStringByte, plainStringStops);
-}
+using spf_scan::leadingDigits;
+using spf_scan::passName;
+using spf_scan::passPlainString;
+using spf_scan::plainStringStops;
 
 inline bool isBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -269,8 +161,10 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int6
     return plainInteger<Checked, int64_t, 18>(p, end, value);
 }
 
+// Inline in each caller (a REAL parameter and the lists of them) to save a call a number.
 template <bool Checked = true>
-const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, double& value) {
+[[gnu::always_inline]] inline const char* plainToken(const char* p, const char* end,
+                                                     const KvSpfIdIndex*, double& value) {
     // The powers of ten that are exact doubles.
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -533,15 +427,24 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_value = m_aggregate = m_p;
     m_closed = m_end < m_file.data() + m_file.size() && *m_end == ')';
     if (m_checksRules) {
-        m_startCount = 0;
+        m_startNext = m_startRoom.data();
         addStart();
         m_plainLists.clear();
     }
 }
 
 const std::vector<const char*>& KvSpfReadFiler::parameterStarts() const {
-    m_starts.assign(m_startRoom.begin(), m_startRoom.begin() + ptrdiff_t(m_startCount));
+    const char* const* first = m_startRoom.data();
+    const char* const* last = m_startNext;
+    m_starts.assign(first, last);
     return m_starts;
+}
+
+void KvSpfReadFiler::growStarts() {
+    const size_t count = size_t(m_startNext - m_startRoom.data());
+    m_startRoom.resize(m_startRoom.size() * 2 + 16);
+    m_startNext = m_startRoom.data() + count;
+    m_startLimit = m_startRoom.data() + m_startRoom.size();
 }
 
 bool KvSpfReadFiler::isReading() const {
@@ -822,20 +725,6 @@ int64_t KvSpfReadFiler::integerValue(bool narrow) {
     return value;
 }
 
-[[gnu::always_inline]] inline bool KvSpfReadFiler::plainString(KvAnsiString& text) {
-    if (m_p >= m_end || *m_p != '\'')
-        return false;
-    const char* start = m_p + 1;
-    const char* q = passPlainString(start, m_end, m_file.data() + m_file.size());
-    // Plain bytes up to a quote that is not doubled: the text as it stands.
-    if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'')) {
-        text.assign(std::string_view(start, size_t(q - start)));
-        m_p = q + 1;
-        return true;
-    }
-    return false;
-}
-
 void KvSpfReadFiler::stringToken(KvAnsiString& text) {
     blanks();
     if (plainString(text))
@@ -924,60 +813,6 @@ void KvSpfReadFiler::binaryToken(KvAnsiString& text) {
     m_p = q + 1;
 }
 
-[[gnu::always_inline]] inline std::string_view KvSpfReadFiler::enumItem() {
-    blanks();
-    if (m_p >= m_end || *m_p != '.')
-        fail("expected an enumeration item, found " + describeNext());
-    const char* start = m_p + 1;
-    const char* q = passName(start, m_end, m_file.data() + m_file.size());
-    if (q == start || q >= m_end || *q != '.') {
-        m_p = q;
-        fail("malformed enumeration item");
-    }
-    m_p = q + 1;
-    return std::string_view(start, size_t(q - start));
-}
-
-[[gnu::always_inline]] inline bool KvSpfReadFiler::plainReference(KvDAIObjectId& id) {
-    // "#n" of an instance that is there, n of at most ten digits.
-    if (m_p < m_end && *m_p == '#' && m_ids) {
-        const char* digits = m_p + 1;
-        uint64_t number = 0;
-        // Up to seven digits at once where the record ends at its ")" (no digit run passes it).
-        if (m_closed && m_file.data() + m_file.size() - digits >= 8) {
-            const int n = leadingDigits(digits, number);
-            if (n > 0 && n < 8) {
-                if (number == 0)
-                    return false;
-                if (KvDbStub* stub = m_ids->get(int32_t(number))) {
-                    id = KvDAIObjectId(stub);
-                    m_p = digits + n;
-                    return true;
-                }
-                return false;
-            }
-            number = 0;
-        }
-        const char* q = digits;
-        const char* stop = digits + std::min<ptrdiff_t>(m_end - digits, 10);
-        for (; q < stop; ++q) {
-            const unsigned digit = static_cast<unsigned char>(*q) - unsigned('0');
-            if (digit > 9)
-                break;
-            number = number * 10 + digit;
-        }
-        if (q > digits && !(q < m_end && isDigit(*q)) && number != 0 &&
-            number <= uint64_t(INT32_MAX)) {
-            if (KvDbStub* stub = m_ids->get(int32_t(number))) {
-                id = KvDAIObjectId(stub);
-                m_p = q;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
     blanks();
     if (!plainReference(id))
@@ -1014,22 +849,15 @@ void KvSpfReadFiler::referenceTokenRest(KvDAIObjectId& id) {
 }
 
 // After unsetParameter() the blanks before the token are passed: the plain forms are tried
-// there, anything else is read by the token's own operation.
-KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {
-    if (unsetParameter(notFirst))
-        id = KvDAIObjectId::kNull;
-    else if (!plainReference(id))
-        referenceTokenRest(id);
+// there, anything else is read by the token's own operation. Not inlined (rdPrimitive() calls
+// it), so it is not split in two calls either.
+[[gnu::noinline]] KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {
+    readReference(id, notFirst);
     return eOk;
 }
 
 KvResult KvSpfReadFiler::rdKvAnsiString(KvAnsiString& text, bool, bool notFirst) {
-    if (unsetParameter(notFirst)) {
-        // The unset text (as a new instance's member holds it already).
-        if (!(text.length() == 1 && text.c_str()[0] == '\xFF' && text.codepage() == CP_UTF8_46))
-            text.assign("\xFF");
-    } else if (!plainString(text))
-        stringToken(text);
+    readString(text, notFirst);
     return eOk;
 }
 
@@ -1041,11 +869,12 @@ KvResult KvSpfReadFiler::rdBinary(KvAnsiString& text, bool, bool notFirst) {
     return eOk;
 }
 
+double KvSpfReadFiler::unsetReal() {
+    return aggrUnset<double>();
+}
+
 KvResult KvSpfReadFiler::rdDouble(double& value, bool, bool notFirst) {
-    if (unsetParameter(notFirst))
-        value = aggrUnset<double>();
-    else
-        value = realValue();
+    readReal(value, notFirst);
     return eOk;
 }
 
@@ -1107,7 +936,7 @@ KvAnsiString KvSpfReadFiler::rdEnumerationToStr(bool, bool notFirst) {
 }
 
 KvResult KvSpfReadFiler::rdEnumerationItem(std::string_view& item, bool, bool notFirst) {
-    item = unsetParameter(notFirst) ? std::string_view() : enumItem();
+    item = readEnumerationItem(notFirst);
     return eOk;
 }
 

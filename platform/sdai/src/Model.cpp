@@ -11,6 +11,7 @@
 #include "KvSpfWorkers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -51,12 +52,30 @@ struct KvDbStubPool {
         pool.m_serial += count;
         return serial;
     }
-    // Makes the stub of index `i` of a takeMany whose first serial was `serial`; `run` is the run
-    // of a lower index or of i (its index in `runs`, moved on to the run of i).
-    static KvDbStub* makeAt(const std::vector<Run>& runs, size_t& run, size_t i, uint64_t serial) {
-        while (run + 1 < runs.size() && runs[run + 1].first <= i)
-            ++run;
-        KvDbStub* stub = ::new (&runs[run].stubs[i - runs[run].first]) KvDbStub();
+    // A walk of the runs of a takeMany by rising index: the run at hand, the last one, and the
+    // first index past the run at hand.
+    struct RunWalk {
+        const Run* run = nullptr;
+        const Run* last = nullptr;
+        size_t nextFirst = SIZE_MAX;
+    };
+    static RunWalk walk(const std::vector<Run>& runs) {
+        RunWalk w;
+        if (!runs.empty()) {
+            w.run = runs.data();
+            w.last = runs.data() + (runs.size() - 1);
+            w.nextFirst = w.run < w.last ? w.run[1].first : SIZE_MAX;
+        }
+        return w;
+    }
+    // Makes the stub of index `i` of a takeMany whose first serial was `serial`; the walk is at
+    // the run of a lower index or of i, and moves on to the run of i.
+    static KvDbStub* makeAt(RunWalk& w, size_t i, uint64_t serial) {
+        while (i >= w.nextFirst) {
+            ++w.run;
+            w.nextFirst = w.run < w.last ? w.run[1].first : SIZE_MAX;
+        }
+        KvDbStub* stub = ::new (&w.run->stubs[i - w.run->first]) KvDbStub();
         stub->m_serial = serial + i;
         return stub;
     }
@@ -127,15 +146,20 @@ public:
         const auto it = m_others.find(number);
         return it == m_others.end() ? nullptr : it->second;
     }
-    // Room for `count` numbers above every number held, filled by put() (on several threads,
-    // each its own entries) from the index the call returns.
+    // Room for `count` numbers above every number held, filled through entriesFrom() (on
+    // several threads, each its own entries) from the index the call returns.
     size_t extend(size_t count) {
         const size_t first = m_ascending.size();
         m_ascending.resize(first + count);
         m_live += count;
         return first;
     }
-    void put(size_t entry, int32_t number, KvDbStub* stub) { m_ascending[entry] = {number, stub}; }
+    struct Entry {
+        int32_t number;
+        KvDbStub* stub;
+    };
+    // The entries from `entry` on.
+    Entry* entriesFrom(size_t entry) { return m_ascending.data() + entry; }
     // False when the number is taken.
     bool insert(int32_t number, KvDbStub* stub) {
         if (m_ascending.empty() || m_ascending.back().number < number) {
@@ -185,10 +209,6 @@ public:
     }
 
 private:
-    struct Entry {
-        int32_t number;
-        KvDbStub* stub;
-    };
     const Entry* find(int32_t number) const {
         if (m_ascending.empty() || number > m_ascending.back().number ||
             number < m_ascending.front().number)
@@ -317,20 +337,23 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
         end = count * (k + 1) / slices;
     };
     kvSpfRunParts(slices, threads, false, [&](size_t k) {
-        Slice& f = slice[k];
         size_t begin, end;
         range(k, begin, end);
+        // Counted in locals, the slice written once.
+        Slice f;
         for (size_t i = begin; i < end; ++i) {
             const ApplicationInstance* instance = instances[i].get();
             if (!instance)
                 continue;
+            const int32_t number = numbers[i];
             if ((!newInstances && instance->m_stub && !instance->m_stub->isErased()) ||
-                (f.made && numbers[i] <= f.last))
+                (f.made && number <= f.last))
                 f.rising = false;
-            f.first = f.made ? f.first : numbers[i];
-            f.last = numbers[i];
+            f.first = f.made ? f.first : number;
+            f.last = number;
             ++f.made;
         }
+        slice[k] = f;
     });
     int64_t last = m_impl->nextNumber - 1;
     size_t made = 0;
@@ -361,21 +384,32 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
     const size_t entryBase = m_impl->byNumber.extend(made);
     if (made)
         m_impl->nextNumber = last + 1;
+    KvDbStub** const stubSlots = m_impl->stubs.data() + stubBase;
+    NumberIndex::Entry* const entries = m_impl->byNumber.entriesFrom(entryBase);
     kvSpfRunParts(slices, threads, false, [&](size_t k) {
         size_t begin, end;
         range(k, begin, end);
-        size_t run = 0;
+        // The arrays in locals: the stores of the loop could otherwise change what it reads.
+        KvSmartPtr<ApplicationInstance>* const given = instances;
+        const int32_t* const numberOf = numbers;
+        KvDbStub** const stubOf = stubs;
+        KvDbStub** const slots = stubSlots;
+        NumberIndex::Entry* const numbered = entries;
+        Model* const model = this;
+        const uint64_t firstSerial = serial;
+        KvDbStubPool::RunWalk run = KvDbStubPool::walk(runs);
         for (size_t i = begin, j = slice[k].firstStub; i < end; ++i) {
-            stubs[i] = nullptr;
-            if (!instances[i])
+            stubOf[i] = nullptr;
+            if (!given[i])
                 continue;
-            KvDbStub* stub = KvDbStubPool::makeAt(runs, run, j, serial);
-            stubs[i] = stub;
-            m_impl->stubs[stubBase + j] = stub;
-            m_impl->byNumber.put(entryBase + j, numbers[i], stub);
-            stub->m_number = numbers[i];
-            stub->m_model = this;
-            stub->m_object = instances[i].detach(); // the model's reference
+            KvDbStub* stub = KvDbStubPool::makeAt(run, j, firstSerial);
+            const int32_t number = numberOf[i];
+            stubOf[i] = stub;
+            slots[j] = stub;
+            numbered[j] = {number, stub};
+            stub->m_number = number;
+            stub->m_model = model;
+            stub->m_object = given[i].detach(); // the model's reference
             stub->m_object->m_stub = stub;
             ++j;
         }
@@ -398,10 +432,22 @@ int32_t Model::numEntityInstances() const {
 }
 
 KvArray<KvDAIObjectId> Model::entityInstances() const {
-    KvArray<KvDAIObjectId> ids(numEntityInstances());
-    for (KvDbStub* stub : m_impl->stubs)
-        if (stub->m_object)
+    // The ids are written in place, the array sized once for the live instances.
+    KvArray<KvDAIObjectId> ids;
+    const int32_t live = numEntityInstances();
+    ids.resize(live);
+    KvDAIObjectId* out = ids.asArrayPtr();
+    int32_t n = 0;
+    for (KvDbStub* stub : m_impl->stubs) {
+        if (!stub->m_object)
+            continue;
+        if (n < live)
+            out[n++] = KvDAIObjectId(stub);
+        else
             ids.append(KvDAIObjectId(stub));
+    }
+    if (n < live)
+        ids.resize(n);
     return ids;
 }
 

@@ -91,6 +91,63 @@ TEST(AllocTest, NewHandlerRule) {
     KvAllocTest::reset();
 }
 
+// Inside a bulk scope, on pages already made, every entry still counts each call once and still
+// gives way to an injected failure: null from kvrxAlloc and kvrxAllocParts, std::bad_alloc from
+// the two that throw without a new handler.
+TEST(AllocTest, BulkBlocksCountAndFailLikeAnyOther) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    struct Entry {
+        const char* name;
+        void* (*allocate)(size_t);
+        int parts; // the kvrxFree calls that give a block back
+        bool throws;
+    };
+    const Entry entries[] = {
+        {"kvrxAlloc", [](size_t n) { return kvrxAlloc(n); }, 1, false},
+        {"kvrxAllocOrThrow", [](size_t n) { return kvrxAllocOrThrow(n); }, 1, true},
+        {"kvrxAllocOrNewHandler", [](size_t n) { return kvrxAllocOrNewHandler(n); }, 1, true},
+        {"kvrxAllocParts", [](size_t n) { return kvrxAllocParts(n, 2); }, 2, false},
+    };
+    const int64_t before = KvAllocTest::bulkAreas();
+    std::vector<void*> frees;
+    {
+        KvAllocBulkScope scope;
+        frees.push_back(kvrxAlloc(16)); // the scope's area and its first pages
+        ASSERT_TRUE(KvAllocTest::isBulkBlock(frees.back()));
+        for (const Entry& entry : entries) {
+            SCOPED_TRACE(entry.name);
+            KvAllocTest::reset();
+            auto* a = static_cast<char*>(entry.allocate(48));
+            auto* b = static_cast<char*>(entry.allocate(48));
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(KvAllocTest::isBulkBlock(a));
+            EXPECT_EQ(b - a, 48);
+            EXPECT_EQ(KvAllocTest::allocCalls(), 2);
+            KvAllocTest::failNextAllocations(1);
+            bool failed = false;
+            try {
+                failed = entry.allocate(48) == nullptr;
+            } catch (const std::bad_alloc&) {
+                failed = entry.throws;
+            }
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(KvAllocTest::allocCalls(), 3);
+            auto* c = static_cast<char*>(entry.allocate(48));
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(KvAllocTest::allocCalls(), 4);
+            for (char* block : {a, b, c})
+                for (int part = 0; part < entry.parts; ++part)
+                    frees.push_back(block + 8 * part);
+        }
+    }
+    for (void* block : frees)
+        kvrxFree(block);
+    EXPECT_EQ(KvAllocTest::bulkAreas(), before);
+    KvAllocTest::reset();
+}
+
 // Blocks of a bulk scope: small ones come from areas, large ones and those outside a scope from
 // the heap; every block keeps its own bytes; an area goes back once the scope left it and its
 // last block is freed, whichever thread frees it.

@@ -125,7 +125,7 @@ class LateBoundTestUnsetTest(ModelSchemaTest):
                         in self.text)
         self.assertTrue("void IfcRepresentationItem::unsetAttr(KvIfc::KvIfcAttribute) {}" in self.text)
         enum = "KvIfc4x2::IfcActionRequestTypeEnum"
-        self.assertTrue(f"{{830, 'p', offsetof(IfcActionRequest, m_PredefinedType), \"predefinedtype\", "
+        self.assertTrue(f"{{830, 'p', 14, offsetof(IfcActionRequest, m_PredefinedType), \"predefinedtype\", "
                         f"&readCopy<{enum}>, &writeEnum<{enum}>, &testMember<{enum}>, &unsetMember<{enum}>}}"
                         in self.text)
 

@@ -58,6 +58,7 @@ public:
     struct Impl;
 
 private:
+    friend class DynamicAttributeHolder;
     KvSharedPtr<Impl> m_impl;
 };
 

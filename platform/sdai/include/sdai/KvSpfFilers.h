@@ -6,9 +6,13 @@
 #include <BK_Root/KvAnsiString.h>
 #include <BK_Root/KvError.h>
 #include <sdai/KvSpfFilerBase.h>
+#include <sdai/KvSpfTokenScan.h>
 #include <sdai/sdaiExport.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +129,9 @@ public:
 
     KvSpfReadFiler(std::string_view file, const KvSpfIdIndex* ids, KvSpfSink* sink);
     ~KvSpfReadFiler() override;
+    // It points into its own buffers.
+    KvSpfReadFiler(const KvSpfReadFiler&) = delete;
+    KvSpfReadFiler& operator=(const KvSpfReadFiler&) = delete;
 
     /// Positions the filer on the parameters of a record: `begin` just after its "(", `end` at
     /// its closing ")".
@@ -186,6 +193,55 @@ public:
     KvResult rdPrimitive(KvAnsiString& value, bool notFirst) override;
     KvResult rdPrimitive(Select& value, bool notFirst) override;
 
+    /// rdKvAnsiString() and rdReference() inline, for a caller that reads through this class
+    /// itself (not a class derived from it): the same reads without a virtual call.
+    [[gnu::always_inline]] void readString(KvAnsiString& text, bool notFirst) {
+        if (unsetParameter(notFirst)) {
+            // The unset text (as a new instance's member holds it already).
+            if (!(text.length() == 1 && text.c_str()[0] == '\xFF' && text.codepage() == CP_UTF8_46))
+                text.assign("\xFF");
+        } else if (!plainString(text)) {
+            stringToken(text);
+        }
+    }
+    [[gnu::always_inline]] void readReference(KvDAIObjectId& id, bool notFirst) {
+        if (unsetParameter(notFirst))
+            id = KvDAIObjectId::kNull;
+        else if (!plainReference(id))
+            referenceTokenRest(id);
+    }
+    /// The same of rdEnumerationItem() (the item), rdDouble() and rdLimitedString() of a GlobalId
+    /// (22 characters, never after a ",").
+    [[gnu::always_inline]] std::string_view readEnumerationItem(bool notFirst) {
+        return unsetParameter(notFirst) ? std::string_view() : enumItem();
+    }
+    [[gnu::always_inline]] void readReal(double& value, bool notFirst) {
+        value = unsetParameter(notFirst) ? unsetReal() : realValue();
+    }
+    [[gnu::always_inline]] void readGlobalId(char* buffer) {
+        if (unsetParameter(false)) {
+            buffer[0] = '\xFF';
+            buffer[1] = '\0';
+            return;
+        }
+#if defined(__SSE2__)
+        // 22 plain bytes and the closing quote, tested sixteen bytes at a time.
+        const char* first = m_p + 1;
+        if (m_p < m_end && *m_p == '\'' && m_end - first > 22 &&
+            m_file.data() + m_file.size() - first >= 32 &&
+            (spf_scan::plainStringStops(first) |
+             (spf_scan::plainStringStops(first + 16) & 0x3Fu)) == 0 &&
+            first[22] == '\'' && !(first + 23 < m_end && first[23] == '\'')) {
+            std::memcpy(buffer, first, 22);
+            buffer[22] = '\0';
+            m_p = first + 23;
+            return;
+        }
+#endif
+        // At the token again: the general steps (the "$" and the blanks are passed as before).
+        KvSpfReadFiler::rdLimitedString(buffer, 22, false, false);
+    }
+
     /// A warning at the current position; `lost` when the value is left out or changed.
     void warn(const std::string& message, bool lost = false);
     /// The same at `at`, a place in the record.
@@ -238,10 +294,12 @@ private:
             addStart();
     }
     void addStart() {
-        if (m_startCount == m_startRoom.size()) [[unlikely]]
-            m_startRoom.resize(m_startRoom.size() * 2 + 16);
-        m_startRoom[m_startCount++] = m_p;
+        if (m_startNext == m_startLimit) [[unlikely]]
+            growStarts();
+        *m_startNext++ = m_p;
     }
+    // Makes room for twice as many parameter starts.
+    [[gnu::noinline]] void growStarts();
     void open();
     void close();
     struct NumberToken {
@@ -252,6 +310,8 @@ private:
     };
     NumberToken numberToken();
     double realValue();
+    // What a "$" REAL reads as.
+    static double unsetReal();
     // `narrow`: the value goes into 32 bits (an aggregate member), so a wider one is an error.
     int64_t integerValue(bool narrow);
     [[noreturn]] void missingParameter() const;
@@ -260,19 +320,82 @@ private:
     [[gnu::noinline]] void limitedStringRest(char* buffer, int width);
     // At a token (after blanks): a string of plain bytes only into text and true, or false
     // (nothing consumed).
-    bool plainString(KvAnsiString& text);
+    [[gnu::always_inline]] bool plainString(KvAnsiString& text) {
+        if (m_p >= m_end || *m_p != '\'')
+            return false;
+        const char* start = m_p + 1;
+        const char* q = spf_scan::passPlainString(start, m_end, m_file.data() + m_file.size());
+        // Plain bytes up to a quote that is not doubled: the text as it stands.
+        if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'')) {
+            text.assign(std::string_view(start, size_t(q - start)));
+            m_p = q + 1;
+            return true;
+        }
+        return false;
+    }
     // The string token whose plain bytes run from `start` to `q`, where something else than a
     // plain byte stands: a quote doubled, an escape, a byte outside 0x20-0x7E, the record's end.
     void stringTokenRest(KvAnsiString& text, const char* start, const char* q);
     void outsideBytes(const char* first, int32_t count);
     void binaryToken(KvAnsiString& text);
     // The item of an enumeration token (without its full stops), in the file's bytes.
-    std::string_view enumItem();
+    [[gnu::always_inline]] std::string_view enumItem() {
+        blanks();
+        if (m_p >= m_end || *m_p != '.')
+            fail("expected an enumeration item, found " + describeNext());
+        const char* start = m_p + 1;
+        const char* q = spf_scan::passName(start, m_end, m_file.data() + m_file.size());
+        if (q == start || q >= m_end || *q != '.') {
+            m_p = q;
+            fail("malformed enumeration item");
+        }
+        m_p = q + 1;
+        return std::string_view(start, size_t(q - start));
+    }
     char truthItem(bool notFirst, bool unknown);
     void referenceToken(KvDAIObjectId& id);
     // At a token (after blanks): "#n" of an instance that is there into id and true, or false
     // (nothing consumed).
-    bool plainReference(KvDAIObjectId& id);
+    [[gnu::always_inline]] bool plainReference(KvDAIObjectId& id) {
+        // "#n" of an instance that is there, n of at most ten digits.
+        if (m_p < m_end && *m_p == '#' && m_ids) {
+            const char* digits = m_p + 1;
+            uint64_t number = 0;
+            // Up to seven digits at once where the record ends at its ")" (no digit run passes
+            // it).
+            if (m_closed && m_file.data() + m_file.size() - digits >= 8) {
+                const int n = spf_scan::leadingDigits(digits, number);
+                if (n > 0 && n < 8) {
+                    if (number == 0)
+                        return false;
+                    if (KvDbStub* stub = m_ids->get(int32_t(number))) {
+                        id = KvDAIObjectId(stub);
+                        m_p = digits + n;
+                        return true;
+                    }
+                    return false;
+                }
+                number = 0;
+            }
+            const char* q = digits;
+            const char* stop = digits + std::min<ptrdiff_t>(m_end - digits, 10);
+            for (; q < stop; ++q) {
+                const unsigned digit = static_cast<unsigned char>(*q) - unsigned('0');
+                if (digit > 9)
+                    break;
+                number = number * 10 + digit;
+            }
+            if (q > digits && !(q < m_end && *q >= '0' && *q <= '9') && number != 0 &&
+                number <= uint64_t(INT32_MAX)) {
+                if (KvDbStub* stub = m_ids->get(int32_t(number))) {
+                    id = KvDAIObjectId(stub);
+                    m_p = q;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
     // A reference that is not "#n" of an instance that is there, or is malformed.
     void referenceTokenRest(KvDAIObjectId& id);
     void selectValue(Select& value);
@@ -301,10 +424,11 @@ private:
     // The byte at m_end is the record's closing ")": a token scan stops there without a test
     // of the end (the fast paths' unchecked build).
     bool m_closed = false;
-    // The parameter starts: the first m_startCount places of m_startRoom, copied into m_starts
-    // when asked for.
+    // The parameter starts: the places of m_startRoom from its first up to m_startNext (before
+    // m_startLimit, its end), copied into m_starts when asked for.
     std::vector<const char*> m_startRoom;
-    size_t m_startCount = 0;
+    const char** m_startNext = nullptr;
+    const char** m_startLimit = nullptr;
     mutable std::vector<const char*> m_starts;
     std::vector<KvSpfPlainList> m_plainLists;
     // What the fast paths give out, kept until their next call.

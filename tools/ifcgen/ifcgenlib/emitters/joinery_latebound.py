@@ -169,10 +169,12 @@ def _rows(schema, e, attribute_row, inverse_row):
     if e.explicit:
         out.append(f"const MemberRow k{n}Members[] = {{\n")
         for a in e.explicit:
+            if len(a.name) > 255:
+                raise GenError(f"joinery-latebound: {n}.{a.name}: a key longer than its row's length byte")
             read, write = functions(a)
             test, unset = TU.member_functions(a)
-            out.append(f"    {{{attribute_row[id(a)]}, '{a.name[0].lower()}', offsetof({n}, m_{a.name}), "
-                       f"{c_string(a.name.lower())}, {read}, {write}, {test}, {unset}}},\n")
+            out.append(f"    {{{attribute_row[id(a)]}, '{a.name[0].lower()}', {len(a.name)}, "
+                       f"offsetof({n}, m_{a.name}), {c_string(a.name.lower())}, {read}, {write}, {test}, {unset}}},\n")
         out.append("};\n")
         members = f"k{n}Members"
     redeclared = "nullptr"
@@ -188,11 +190,17 @@ def _rows(schema, e, attribute_row, inverse_row):
         first = inverse_row[id(inverses[0])]
         if [inverse_row[id(i)] for i in inverses] != list(range(first, first + len(inverses))):
             raise GenError(f"joinery-latebound: the inverse rows of {n} are not one range")
-    out.append(f"}} // namespace\nextern const ClassRows k{n}Rows;\nconst ClassRows k{n}Rows = {{{members}, "
+    out.append(f"}} // namespace\nextern const ClassRows k{n}Rows;\n")
+    chain = "nullptr"
+    if e.explicit:
+        links = ", ".join(f"{{{initials(c) | redeclared_initials(c):#x}, &k{c.name}Rows}}" for c in by_name_chain(e))
+        out.append(f"const ChainLink k{n}Chain[] = {{{links}}};\n")
+        chain = f"k{n}Chain"
+    out.append(f"const ClassRows k{n}Rows = {{{members}, "
                f"{len(e.explicit)}, {inverse}, "
                f"{len(inverses)}, {redeclared}, {len(e.redeclaring)}, {'true' if e.instantiable else 'false'}, "
                f"{c_string(f'KvIfc4x2::{n}::getAttr')}, {c_string(f'KvIfc4x2::{n}::putAttr')}, "
-               f"{by_name_next_rows(e)}, {initials(e):#x}}};\nnamespace {{\n")
+               f"{chain}, {len(by_name_chain(e)) if e.explicit else 0}, {initials(e):#x}}};\nnamespace {{\n")
     return out
 
 
@@ -212,9 +220,22 @@ def by_name_next_class(e):
     return next(a for a in e.class_ancestors if a.explicit)
 
 
-def by_name_next_rows(e):
-    target = by_name_next_class(e)
-    return f"&k{target.name}Rows" if target else "nullptr"
+def redeclared_initials(e):
+    """A bit for each letter the keys of the attributes class `e` redeclares as derived begin with."""
+    bits = 0
+    for d in e.redeclaring:
+        bits |= 1 << (ord(d.key[0]) - ord("a"))
+    return bits
+
+
+def by_name_chain(e):
+    """The classes a read by name of class `e` walks, in order: `e`, then each class the read
+    passes the name on to."""
+    chain = []
+    while e is not None:
+        chain.append(e)
+        e = by_name_next_class(e)
+    return chain
 
 
 def _bodies(e):
@@ -249,7 +270,7 @@ def _unit(schema, entities, attribute_row, inverse_row):
            "namespace KvIfc4x2 {\n\nusing namespace LateBound;\n\nnamespace {\n"]
     own = [e for e in entities if e.has_own_access]
     out.append("} // namespace\n\n// The rows each read by name walks on to, wherever they are defined.\n")
-    for target in sorted({by_name_next_class(e).name for e in own if by_name_next_class(e)}):
+    for target in sorted({c.name for e in own if e.explicit for c in by_name_chain(e)[1:]}):
         out.append(f"extern const ClassRows k{target}Rows;\n")
     out.append("\nnamespace {\n")
     for e in own:
