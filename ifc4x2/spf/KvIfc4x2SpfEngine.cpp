@@ -275,12 +275,13 @@ inline bool checksRulesOf(KvDAI::KvSpfReadFiler* filer) {
     return filer->KvDAI::KvSpfReadFiler::checksRules();
 }
 
-// The positions of one row. `checksRules`: whether the filer checks its records against the
-// rules, asked once a record (-1 until then).
+// The `count` positions at `fields`. `checksRules`: whether the filer checks its records against
+// the rules, asked once a record (-1 until then).
 template <class Filer>
-inline void readOwn(char* base, const ClassRow& row, Filer* filer, int& checksRules) {
-    for (std::int32_t i = 0; i < row.count; ++i) {
-        const Field& f = row.fields[i];
+inline void readPositions(char* base, const Field* fields, std::int32_t count, Filer* filer,
+                          int& checksRules) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Field& f = fields[i];
         switch (f.kind) {
         case kString:
             readString(filer, member<KvAnsiString>(base, f), f);
@@ -338,26 +339,16 @@ inline void readOwn(char* base, const ClassRow& row, Filer* filer, int& checksRu
     }
 }
 
-// The rows of the chain from `row` up, the ancestors' positions first. The guard ran for the row
-// the transfer began with (the same instance answers each row's guard the same); the guard
-// locations of the ancestors are traced first, in chain order, as each guard would be. A chain
-// longer than the array (none in the schema) is taken in parts.
+// The positions of the chain from `row` up, the ancestors' first (the row lists them so). The
+// guard ran for the row the transfer began with (the same instance answers each row's guard the
+// same); the guard locations of the ancestors are traced first, in chain order, as each guard
+// would be.
 template <class Filer>
 void readRows(char* base, const ClassRow& row, Filer* filer, int& checksRules) {
-    const ClassRow* chain[16];
-    int n = 0;
-    const ClassRow* above = &row;
-    for (; above && n < 16; above = above->ancestor)
-        chain[n++] = above;
     if (tracing()) [[unlikely]]
-        for (int i = 1; i < n; ++i)
-            traceOwn(chain[i]->inLocation);
-    if (above) {
-        trace(above->inLocation);
-        readRows(base, *above, filer, checksRules);
-    }
-    for (int i = n - 1; i >= 0; --i)
-        readOwn(base, *chain[i], filer, checksRules);
+        for (const ClassRow* above = row.ancestor; above; above = above->ancestor)
+            traceOwn(above->inLocation);
+    readPositions(base, row.chainFields, row.chainCount, filer, checksRules);
 }
 
 } // namespace
