@@ -47,7 +47,7 @@ constexpr std::array<unsigned char, 256> kUpper = [] {
 
 // A hash of a text that a-z and A-Z give alike (bit 5 of each byte is left out): from its
 // length and its first and last eight bytes (all of a shorter one).
-std::uint32_t foldedHash(std::string_view text) {
+[[gnu::always_inline]] inline std::uint32_t foldedHash(std::string_view text) {
     constexpr std::uint64_t kFold = ~std::uint64_t(0x2020202020202020u);
     const char* p = text.data();
     const std::size_t n = text.size();
@@ -71,9 +71,18 @@ std::uint32_t foldedHash(std::string_view text) {
     return std::uint32_t(h ^ (h >> 29) ^ (h >> 43));
 }
 
-// True when the n bytes at a and b are the same, eight at a time (n of 8 or more) or one by one.
+// True when the n bytes at a and b are the same: eight at a time (n of 8 or more), as two
+// overlapping fours (4 to 7) or one by one.
 inline bool sameBytes(const char* a, const char* b, std::size_t n) {
     if (n < 8) {
+        if (n >= 4) {
+            std::uint32_t x0, y0, x1, y1;
+            std::memcpy(&x0, a, 4);
+            std::memcpy(&y0, b, 4);
+            std::memcpy(&x1, a + n - 4, 4);
+            std::memcpy(&y1, b + n - 4, 4);
+            return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+        }
         for (std::size_t k = 0; k < n; ++k)
             if (a[k] != b[k])
                 return false;
