@@ -344,6 +344,9 @@ inline void readPositions(char* base, const Field* fields, std::int32_t count, F
         case kDerived:
             filer->rdDerive(f.notFirst);
             break;
+        default:
+            // The generated rows hold the kinds above only.
+            __builtin_unreachable();
         }
     }
 }
@@ -366,12 +369,16 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
                     KvDAI::KvSpfFilerBase* filer) {
     trace(row.inLocation);
     self->assertWriteEnabled(row.inLocation);
-    int checksRules = -1;
-    // A reading filer of the physical file itself (none derived from it): its reads inline.
-    if (typeid(*filer) == typeid(KvDAI::KvSpfReadFiler))
-        readRows(base, row, static_cast<KvDAI::KvSpfReadFiler*>(filer), checksRules);
-    else
+    // A reading filer of the physical file itself (none derived from it): its reads inline, and
+    // whether it checks the rules is known from the start.
+    if (typeid(*filer) == typeid(KvDAI::KvSpfReadFiler)) {
+        auto* reader = static_cast<KvDAI::KvSpfReadFiler*>(filer);
+        int checksRules = checksRulesOf(reader) ? 1 : 0;
+        readRows(base, row, reader, checksRules);
+    } else {
+        int checksRules = -1;
         readRows(base, row, filer, checksRules);
+    }
     return eOk;
 }
 
