@@ -400,19 +400,13 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
             place.slot = &slot;
             place.attribute = int32_t(i + 1);
             const bool known = i + 1 < count;
-            const char* q = nullptr;
-            if (*p == '$' && slot.optional && !slot.derived) {
-                q = p + 1;
-            } else if (slot.breaks == KvSpfRules::Slot::kReference && *p == '#') {
-                bool kept = false;
-                int64_t number = 0;
-                q = reference(p, slot.type, place, kept, number);
-            } else if (*p == '(' && !slot.derived &&
-                       slot.type->kind == KvSpfRules::Type::kAggregate) {
+            const char* q = unsetOrReference(p, slot, place);
+            if (!q && *p == '(' && !slot.derived &&
+                slot.type->kind == KvSpfRules::Type::kAggregate) {
                 q = plain(p, i, slot);
                 if (!q)
                     q = aggregate(p, slot.type, place); // what parameter() comes to
-            } else {
+            } else if (!q) {
                 q = plain(p, i, slot);
                 if (!q)
                     q = parameter(p, slot, place, !known);
@@ -455,17 +449,11 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
         }
         if (p >= m_end)
             return;
-        const char* q = nullptr;
         if (slot.breaks == KvSpfRules::Slot::kUnset && *p != '$' &&
             (known || (i + 1 == ruled && !m_values)))
             continue; // a required simple value that is given
-        if (*p == '$' && slot.optional && !slot.derived) {
-            q = p + 1; // an optional parameter left unset
-        } else if (slot.breaks == KvSpfRules::Slot::kReference && *p == '#') {
-            bool kept = false;
-            int64_t number = 0;
-            q = reference(p, slot.type, place, kept, number);
-        } else {
+        const char* q = unsetOrReference(p, slot, place);
+        if (!q) {
             if (aligned)
                 q = plain(p, i, slot);
             if (!q)
@@ -606,6 +594,18 @@ const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* t
     if (!type->takes(ordinal))
         wrongEntity(start, type, place, number, ordinal, kept);
     return p;
+}
+
+[[gnu::always_inline]] inline const char*
+KvSpfRuleCheck::unsetOrReference(const char* p, const KvSpfRules::Slot& slot, Place& place) {
+    if (*p == '$' && slot.optional && !slot.derived)
+        return p + 1;
+    if (slot.breaks == KvSpfRules::Slot::kReference && *p == '#') {
+        bool kept = false;
+        int64_t number = 0;
+        return reference(p, slot.type, place, kept, number); // never null
+    }
+    return nullptr;
 }
 
 // The digits from p, as long as the number stays within 32 bits.

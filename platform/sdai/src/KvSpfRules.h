@@ -188,6 +188,9 @@ private:
     const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept,
                           int64_t& number);
     const char* longNumber(const char* p, int64_t& number) const;
+    // An optional parameter left unset or a reference where the slot takes one: where its walk
+    // ends; null for any other value.
+    const char* unsetOrReference(const char* p, const KvSpfRules::Slot& slot, Place& place);
     void wrongEntity(const char* start, const KvSpfRules::Type* type, Place& place, int64_t number,
                      uint16_t ordinal, bool& kept);
     const char* typed(const char* p, const KvSpfRules::Type* select, Place& place);
