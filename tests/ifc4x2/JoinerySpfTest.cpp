@@ -684,6 +684,18 @@ TEST_F(JoinerySpf, RecordEndsAndLinesAtEveryPlaceOfTheScanBlocks) {
         EXPECT_FALSE(l.model->getEntityInstance(7).isNull()) << shift;
         EXPECT_FALSE(l.model->getEntityInstance(9).isNull()) << shift;
     }
+    // A "<" (no part of the syntax) outside strings, at every place of a block, is passed by
+    // the scan as any other byte: only the field reader refuses it, and the next record reads.
+    for (int shift = 0; shift <= 40; ++shift) {
+        const std::string blank(size_t(shift), ' ');
+        Loaded2 l = load(std::string(kHead) + "#5=IFCPERSON(" + blank +
+                         "$,<,$,$,$,$,$,$);\n#6=IFCVERTEX();\n" + kTail);
+        EXPECT_EQ(found(l),
+                  "8:" + std::to_string(16 + shift) + " #5 expected a string, found \"<\"\n")
+            << shift;
+        EXPECT_TRUE(l.model->getEntityInstance(5).isNull()) << shift;
+        EXPECT_FALSE(l.model->getEntityInstance(6).isNull()) << shift;
+    }
     for (const int before : {0, 1, 3, 70, 250, 600}) {
         std::string records;
         for (int i = 0; i < before; ++i)

@@ -420,7 +420,8 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
                     continue; // not walked: the next parameter begins where the filer found it
             }
             p = q;
-            if (known) {
+            // Mostly the walk ends at the "," before the next start.
+            if (known && !(p < m_end && *p == ',' && p + 1 == starts[i + 1])) {
                 const char* comma = blanks(p);
                 if (!(comma < m_end && *comma == ',' && comma + 1 == starts[i + 1])) {
                     aligned = false; // the walk goes on from where it ended

@@ -44,7 +44,7 @@ public:
         /// Its alternatives whose values are strings of a width, the same way.
         std::vector<std::pair<std::string, const Type*>> strings;
 
-        bool takes(uint16_t ordinal) const {
+        [[gnu::always_inline]] bool takes(uint16_t ordinal) const {
             if (kind == kEntity)
                 return ordinal >= first && ordinal < last;
             if (kind == kSelect)
@@ -173,7 +173,8 @@ public:
 
 private:
     struct Place; // the parameter and the member positions of a value, for its message
-    void check(const char* p, uint16_t ordinal, const char* const* starts, size_t count);
+    [[gnu::always_inline]] inline void check(const char* p, uint16_t ordinal,
+                                             const char* const* starts, size_t count);
     const char* parameter(const char* p, const KvSpfRules::Slot& slot, Place& place, bool walk);
     const char* plainList(const char* p, const KvSpfRules::Type* type, Place& place,
                           const KvSpfPlainList& list);

@@ -457,8 +457,9 @@ KvSpfScan::Body KvSpfScan::closed(int64_t q, bool deep, int64_t& close, const ch
 }
 
 // An event of body() at q outside strings and comments: true when body() ends with `result`.
-inline bool KvSpfScan::structural(int64_t open, int64_t q, int& depth, bool& deep, int64_t& close,
-                                  const char* what, Body& result) {
+[[gnu::always_inline]] inline bool KvSpfScan::structural(int64_t open, int64_t q, int& depth,
+                                                         bool& deep, int64_t& close,
+                                                         const char* what, Body& result) {
     switch (m_file[size_t(q)]) {
     case '(':
         if (++depth > kMaxDepth && !deep) {
@@ -515,74 +516,71 @@ KvSpfScan::Body KvSpfScan::body(int64_t& close, const char* what) {
     Body b = Body::Ok;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the bytes inside strings are those after an odd number of quotes
-    // (carried from block to block), and only the nesting, ";" and "=" outside them are taken
-    // one by one, up to the first comment or binary, which is passed before the blocks go on.
+    // (carried from block to block), and the bytes outside them that matter (nesting, ";", "=",
+    // the start of a comment or binary) are taken one by one, in order. A comment or binary is
+    // passed, and the blocks go on after it.
     uint32_t carry = 0;       // all ones while a string runs on from the block before
     int64_t parityFrom = pos; // where the quotes began to be paired (after a comment or binary)
+    // The bytes of a block that body() looks at: '"', "/", "(", ")", ";" and "=", and "<" (no
+    // part of a record's syntax, passed as any other byte) with the last two: "(" and ")" differ
+    // in their low bit only, and ";" to "=" are those less ";" at most two.
+    auto specialBytes = [](__m128i v) {
+        const __m128i fromSemicolon = _mm_sub_epi8(v, _mm_set1_epi8(';'));
+        return _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
+                         _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')'))),
+            _mm_cmpeq_epi8(_mm_min_epu8(fromSemicolon, _mm_set1_epi8(2)), fromSemicolon));
+    };
+    // The special bytes of a block outside strings, from `pos`: true when body() ends with b;
+    // otherwise pos moves on to where the blocks go on (past a comment or binary, or the block).
+    auto events = [&](uint32_t special, int width, uint32_t in, bool& ended)
+        __attribute__((always_inline)) {
+        for (; special; special &= special - 1) {
+            const int64_t q = pos + __builtin_ctz(special);
+            const char c = data[q];
+            if (c == '"' || c == '/') {
+                pos = commentOrBinary(q);
+                if (pos < 0) {
+                    b = Body::End;
+                    ended = true;
+                    return;
+                }
+                carry = 0;
+                parityFrom = pos;
+                return;
+            }
+            if (structural(open, q, depth, deep, close, what, b)) {
+                ended = true;
+                return;
+            }
+        }
+        carry = in >> (width - 1) & 1 ? 0xFFFFFFFFu : 0;
+        pos += width;
+    };
     // Thirty-two bytes a step while they last, the same way, then sixteen.
     while (pos + 32 <= n) {
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 16));
-        auto bits32 = [](__m128i low, __m128i high) {
-            return uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
-        };
-        auto stopBytes = [](__m128i v) {
-            return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
-        };
-        // "(" and ")" differ in their low bit only.
-        auto eventBytes = [](__m128i v) {
-            return _mm_or_si128(
-                _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')),
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
-        };
-        const uint32_t in = prefixParity32(bits32(_mm_cmpeq_epi8(v0, _mm_set1_epi8('\'')),
-                                                  _mm_cmpeq_epi8(v1, _mm_set1_epi8('\'')))) ^
-                            carry;
-        const uint32_t stops = bits32(stopBytes(v0), stopBytes(v1)) & ~in;
-        uint32_t events = bits32(eventBytes(v0), eventBytes(v1)) & ~in;
-        if (stops)
-            events &= (stops & (0u - stops)) - 1;
-        for (; events; events &= events - 1)
-            if (structural(open, pos + __builtin_ctz(events), depth, deep, close, what, b))
-                return b;
-        if (stops) {
-            pos = commentOrBinary(pos + __builtin_ctz(stops));
-            if (pos < 0)
-                return Body::End;
-            carry = 0;
-            parityFrom = pos;
-            continue;
-        }
-        carry = in & 0x80000000u ? 0xFFFFFFFFu : 0;
-        pos += 32;
+        const uint32_t in = prefixParity32(byteBits(v0, '\'') | byteBits(v1, '\'') << 16) ^ carry;
+        const uint32_t special = (uint32_t(_mm_movemask_epi8(specialBytes(v0))) |
+                                  uint32_t(_mm_movemask_epi8(specialBytes(v1))) << 16) &
+                                 ~in;
+        bool ended = false;
+        events(special, 32, in, ended);
+        if (ended)
+            return b;
     }
     carry &= 0xFFFF;
     while (pos + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const uint32_t in = prefixParity(byteBits(v, '\'')) ^ carry;
-        const uint32_t stops = (byteBits(v, '"') | byteBits(v, '/')) & ~in;
-        // "(" and ")" differ in their low bit only.
-        uint32_t events = (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                               _mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')')))) |
-                           byteBits(v, ';') | byteBits(v, '=')) &
-                          ~in;
-        if (stops)
-            events &= (stops & (0u - stops)) - 1;
-        for (; events; events &= events - 1)
-            if (structural(open, pos + __builtin_ctz(events), depth, deep, close, what, b))
-                return b;
-        if (stops) {
-            pos = commentOrBinary(pos + __builtin_ctz(stops));
-            if (pos < 0)
-                return Body::End;
-            carry = 0;
-            parityFrom = pos;
-            continue;
-        }
-        carry = in & 0x8000 ? 0xFFFF : 0;
-        pos += 16;
+        const uint32_t special = uint32_t(_mm_movemask_epi8(specialBytes(v))) & ~in;
+        bool ended = false;
+        events(special, 16, in, ended);
+        if (ended)
+            return b;
+        carry &= 0xFFFF;
     }
     if (carry) {
         // In a string at the last bytes: it is found again from the start, as its quotes pair.

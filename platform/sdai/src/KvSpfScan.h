@@ -168,7 +168,7 @@ public:
     /// found at its "=". On Ok, close holds the offset of the
     /// matching ")". Truncated: a new record starts inside (m_p at its "#"); Broken: reported,
     /// m_p after the ";" that ended it; End: the end of the file came first (reported).
-    Body body(int64_t& close, const char* what);
+    [[gnu::always_inline]] inline Body body(int64_t& close, const char* what);
     /// After an error: on to the next ";" outside strings or the next record start.
     Body resync();
 
@@ -200,7 +200,7 @@ private:
 
     Body closed(int64_t q, bool deep, int64_t& close, const char* what);
     // One record from its "#"; false when the section ended.
-    bool record(KvSpfRecords& records);
+    [[gnu::always_inline]] inline bool record(KvSpfRecords& records);
     bool dataSectionStart(bool sayFound);
 };
 
