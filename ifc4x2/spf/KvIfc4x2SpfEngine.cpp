@@ -47,7 +47,7 @@ constexpr std::array<unsigned char, 256> kUpper = [] {
 
 // A hash of a text that a-z and A-Z give alike (bit 5 of each byte is left out): from its
 // length and its first and last eight bytes (all of a shorter one).
-std::uint32_t foldedHash(std::string_view text) {
+[[gnu::always_inline]] inline std::uint32_t foldedHash(std::string_view text) {
     constexpr std::uint64_t kFold = ~std::uint64_t(0x2020202020202020u);
     const char* p = text.data();
     const std::size_t n = text.size();
@@ -71,9 +71,18 @@ std::uint32_t foldedHash(std::string_view text) {
     return std::uint32_t(h ^ (h >> 29) ^ (h >> 43));
 }
 
-// True when the n bytes at a and b are the same, eight at a time (n of 8 or more) or one by one.
+// True when the n bytes at a and b are the same: eight at a time (n of 8 or more), as two
+// overlapping fours (4 to 7) or one by one.
 inline bool sameBytes(const char* a, const char* b, std::size_t n) {
     if (n < 8) {
+        if (n >= 4) {
+            std::uint32_t x0, y0, x1, y1;
+            std::memcpy(&x0, a, 4);
+            std::memcpy(&y0, b, 4);
+            std::memcpy(&x1, a + n - 4, 4);
+            std::memcpy(&y1, b + n - 4, 4);
+            return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+        }
         for (std::size_t k = 0; k < n; ++k)
             if (a[k] != b[k])
                 return false;
@@ -275,12 +284,13 @@ inline bool checksRulesOf(KvDAI::KvSpfReadFiler* filer) {
     return filer->KvDAI::KvSpfReadFiler::checksRules();
 }
 
-// The positions of one row. `checksRules`: whether the filer checks its records against the
-// rules, asked once a record (-1 until then).
+// The `count` positions at `fields`. `checksRules`: whether the filer checks its records against
+// the rules, asked once a record (-1 until then).
 template <class Filer>
-inline void readOwn(char* base, const ClassRow& row, Filer* filer, int& checksRules) {
-    for (std::int32_t i = 0; i < row.count; ++i) {
-        const Field& f = row.fields[i];
+inline void readPositions(char* base, const Field* fields, std::int32_t count, Filer* filer,
+                          int& checksRules) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Field& f = fields[i];
         switch (f.kind) {
         case kString:
             readString(filer, member<KvAnsiString>(base, f), f);
@@ -334,30 +344,23 @@ inline void readOwn(char* base, const ClassRow& row, Filer* filer, int& checksRu
         case kDerived:
             filer->rdDerive(f.notFirst);
             break;
+        default:
+            // The generated rows hold the kinds above only.
+            __builtin_unreachable();
         }
     }
 }
 
-// The rows of the chain from `row` up, the ancestors' positions first. The guard ran for the row
-// the transfer began with (the same instance answers each row's guard the same); the guard
-// locations of the ancestors are traced first, in chain order, as each guard would be. A chain
-// longer than the array (none in the schema) is taken in parts.
+// The positions of the chain from `row` up, the ancestors' first (the row lists them so). The
+// guard ran for the row the transfer began with (the same instance answers each row's guard the
+// same); the guard locations of the ancestors are traced first, in chain order, as each guard
+// would be.
 template <class Filer>
 void readRows(char* base, const ClassRow& row, Filer* filer, int& checksRules) {
-    const ClassRow* chain[16];
-    int n = 0;
-    const ClassRow* above = &row;
-    for (; above && n < 16; above = above->ancestor)
-        chain[n++] = above;
     if (tracing()) [[unlikely]]
-        for (int i = 1; i < n; ++i)
-            traceOwn(chain[i]->inLocation);
-    if (above) {
-        trace(above->inLocation);
-        readRows(base, *above, filer, checksRules);
-    }
-    for (int i = n - 1; i >= 0; --i)
-        readOwn(base, *chain[i], filer, checksRules);
+        for (const ClassRow* above = row.ancestor; above; above = above->ancestor)
+            traceOwn(above->inLocation);
+    readPositions(base, row.chainFields, row.chainCount, filer, checksRules);
 }
 
 } // namespace
@@ -366,12 +369,16 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
                     KvDAI::KvSpfFilerBase* filer) {
     trace(row.inLocation);
     self->assertWriteEnabled(row.inLocation);
-    int checksRules = -1;
-    // A reading filer of the physical file itself (none derived from it): its reads inline.
-    if (typeid(*filer) == typeid(KvDAI::KvSpfReadFiler))
-        readRows(base, row, static_cast<KvDAI::KvSpfReadFiler*>(filer), checksRules);
-    else
+    // A reading filer of the physical file itself (none derived from it): its reads inline, and
+    // whether it checks the rules is known from the start.
+    if (typeid(*filer) == typeid(KvDAI::KvSpfReadFiler)) {
+        auto* reader = static_cast<KvDAI::KvSpfReadFiler*>(filer);
+        int checksRules = checksRulesOf(reader) ? 1 : 0;
+        readRows(base, row, reader, checksRules);
+    } else {
+        int checksRules = -1;
         readRows(base, row, filer, checksRules);
+    }
     return eOk;
 }
 

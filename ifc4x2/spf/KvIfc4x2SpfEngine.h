@@ -92,14 +92,17 @@ struct Field {
     const char* entityName; // of an entity reference: the entity it names, else null
 };
 
-/// A class's transfer: the locations of its guard, the ancestor's row it runs first (or null)
-/// and its own positions.
+/// A class's transfer: the locations of its guard, the ancestor's row it runs first (or null),
+/// its own positions and those of the whole chain (the ancestors' rows first, in the order they
+/// run, the own ones last).
 struct ClassRow {
     const char* inLocation;
     const char* outLocation;
     const ClassRow* ancestor;
     const Field* fields;
     std::int32_t count;
+    const Field* chainFields;
+    std::int32_t chainCount;
 };
 
 JOINERY_EXPORT KvResult readFields(KvDAI::ApplicationInstance* self, char* base,

@@ -427,24 +427,14 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_value = m_aggregate = m_p;
     m_closed = m_end < m_file.data() + m_file.size() && *m_end == ')';
     if (m_checksRules) {
-        m_startNext = m_startRoom.data();
+        m_starts.clear();
         addStart();
         m_plainLists.clear();
     }
 }
 
 const std::vector<const char*>& KvSpfReadFiler::parameterStarts() const {
-    const char* const* first = m_startRoom.data();
-    const char* const* last = m_startNext;
-    m_starts.assign(first, last);
     return m_starts;
-}
-
-void KvSpfReadFiler::growStarts() {
-    const size_t count = size_t(m_startNext - m_startRoom.data());
-    m_startRoom.resize(m_startRoom.size() * 2 + 16);
-    m_startNext = m_startRoom.data() + count;
-    m_startLimit = m_startRoom.data() + m_startRoom.size();
 }
 
 bool KvSpfReadFiler::isReading() const {

@@ -294,12 +294,8 @@ private:
             addStart();
     }
     void addStart() {
-        if (m_startNext == m_startLimit) [[unlikely]]
-            growStarts();
-        *m_startNext++ = m_p;
+        m_starts.push_back(m_p);
     }
-    // Makes room for twice as many parameter starts.
-    [[gnu::noinline]] void growStarts();
     void open();
     void close();
     struct NumberToken {
@@ -424,12 +420,8 @@ private:
     // The byte at m_end is the record's closing ")": a token scan stops there without a test
     // of the end (the fast paths' unchecked build).
     bool m_closed = false;
-    // The parameter starts: the places of m_startRoom from its first up to m_startNext (before
-    // m_startLimit, its end), copied into m_starts when asked for.
-    std::vector<const char*> m_startRoom;
-    const char** m_startNext = nullptr;
-    const char** m_startLimit = nullptr;
-    mutable std::vector<const char*> m_starts;
+    // The parameter starts of the record read so far (its room kept from record to record).
+    std::vector<const char*> m_starts;
     std::vector<KvSpfPlainList> m_plainLists;
     // What the fast paths give out, kept until their next call.
     std::vector<int> m_plainInts;

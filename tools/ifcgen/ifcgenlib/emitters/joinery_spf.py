@@ -1,7 +1,8 @@
 """Family joinery-spf: the physical-file field transfer of the schema module's entity classes.
 
 Writes the definitions of the `inFields` / `outFields` pairs that joinery-model declares: for each
-class with a pair, a constant row (guard locations, the ancestor's row, and per position the kind,
+class with a pair, a constant row (guard locations, the ancestor's row, the positions of the whole
+chain with the class's own last, and per position the kind,
 OPTIONAL and not-first flags, member offset, the enumeration or aggregate operations, the attribute
 name and, for an entity reference, the definition of the entity it names) and two
 one-line bodies calling the hand-written engine of ifc4x2/spf. One unit per class range, the
@@ -123,16 +124,26 @@ def _unit(schema, classes, extern_rows):
     for e in classes:
         n = e.name
         rows = positions(schema, e)
-        fields = "nullptr"
-        if rows:
-            body = "".join(_field(n, row) for row in rows)
+        # The positions of the whole chain, the farthest ancestor's first: the class's own are
+        # the last of them.
+        chain = []
+        c = e
+        while c:
+            chain.insert(0, c)
+            c = pair_ancestor(c)
+        body = "".join(_field(c.name, row) for c in chain for row in positions(schema, c))
+        total = sum(len(positions(schema, c)) for c in chain)
+        fields = all_fields = "nullptr"
+        if total:
             out.append(f"static const spf::Field kSpfFields{n}[] = {{\n{body}}};\n")
-            fields = f"kSpfFields{n}"
+            all_fields = f"kSpfFields{n}"
+            fields = f"kSpfFields{n} + {total - len(rows)}"
         anc = pair_ancestor(e)
         ancestor = f"&kSpfRow{anc.name}" if anc else "nullptr"
         out.append(f"extern const spf::ClassRow kSpfRow{n};\n")
         out.append(f"const spf::ClassRow kSpfRow{n} = {{{c_string(f'KvIfc4x2::{n}::inFields')}, "
-                   f"{c_string(f'KvIfc4x2::{n}::outFields')}, {ancestor}, {fields}, {len(rows)}}};\n")
+                   f"{c_string(f'KvIfc4x2::{n}::outFields')}, {ancestor}, {fields}, {len(rows)}, "
+                   f"{all_fields}, {total}}};\n")
         out.append(f"KvResult {n}::inFields(KvDAI::KvSpfFilerBase* filer) {{ return spf::readFields(this, reinterpret_cast<char*>(this), kSpfRow{n}, filer); }}\n")
         out.append(f"KvResult {n}::outFields(KvDAI::KvSpfFilerBase* filer) {{ return spf::writeFields(this, reinterpret_cast<char*>(this), kSpfRow{n}, filer); }}\n\n")
     out.append("} // namespace KvIfc4x2\n")
