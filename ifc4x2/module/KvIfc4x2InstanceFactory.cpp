@@ -130,8 +130,9 @@ std::atomic<bool> s_direct[KvIfc4x2::kEntityClassCount];
 // A new instance of the entry's class. While the class still creates through its own function,
 // that function's instances answered for ApplicationInstance themselves and no class holds an
 // extension (which could answer instead), the instance is made by that function at once; a read
-// makes millions of instances.
-KvSmartPtr<KvDAI::ApplicationInstance> createFrom(const KvIfc4x2::FactoryEntry& entry) {
+// makes millions of instances (so the makers have it inlined).
+[[gnu::always_inline]] inline KvSmartPtr<KvDAI::ApplicationInstance>
+createFrom(const KvIfc4x2::FactoryEntry& entry) {
     KvSmartPtr<KvDAI::ApplicationInstance> result;
     const KvRxClass* desc = *entry.descSlot;
     std::atomic<bool>& direct = s_direct[entry.row];

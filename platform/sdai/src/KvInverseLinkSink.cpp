@@ -19,19 +19,39 @@ thread_local KvInverseLinkSink* t_sink = nullptr;
 // The threads that have a sink. While none has, no thread's is looked up (a thread sees its own
 // change of the count, so one with a sink always looks).
 std::atomic<int32_t> s_threadsWithSink{0};
-// The set instance of an inverse slot, as unorderedInstanceOf gives it (380 when there is none).
-// What that tests depends on the class of the instance alone: a class that passed once is known
-// by its type, the last one kept.
+// The class of the set instances that passed unorderedInstanceOf, the last one kept. Only an
+// instance of a set of its own passes: a nil slot's shared default instance is of another class.
+std::atomic<const std::type_info*> s_passed{nullptr};
+
+// The set instance of a slot that is not nil, as unorderedInstanceOf gives it (380 when there is
+// none). What that tests depends on the class of the instance alone.
 AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* setOf(const Aggr& slot) {
-    static std::atomic<const std::type_info*> s_passed{nullptr};
     Aggr::AggrInstance* instance = slot.aggrInstance();
-    if (instance && &typeid(*instance) == s_passed.load(std::memory_order_relaxed))
-        return static_cast<AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>*>(
-            static_cast<Aggr::AggrInstanceCommon<KvDAIObjectId>*>(instance));
     AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* set =
         unorderedInstanceOf<KvDAIObjectId>(slot);
     s_passed.store(&typeid(*instance), std::memory_order_relaxed);
     return set;
+}
+
+// The slot's instance when it is of the class that passed: a set of the slot's own, not nil.
+AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* passedSetOf(const Aggr& slot) {
+    Aggr::AggrInstance* instance = slot.aggrInstance();
+    if (instance && &typeid(*instance) == s_passed.load(std::memory_order_relaxed))
+        return static_cast<AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>*>(
+            static_cast<Aggr::AggrInstanceCommon<KvDAIObjectId>*>(instance));
+    return nullptr;
+}
+
+// The set of an inverse slot, given an empty one of its own while nil.
+AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* filledSetOf(Aggr& slot) {
+    if (auto* set = passedSetOf(slot))
+        return set;
+    if (slot.isNil()) {
+        slot.createEmpty();
+        if (auto* set = passedSetOf(slot))
+            return set;
+    }
+    return setOf(slot);
 }
 } // namespace
 
@@ -62,9 +82,7 @@ void KvInverseLinkSink::link(ApplicationInstance& target, const char* name, bool
     auto* slot = static_cast<Aggr*>(target.getDynamicAttributeByStableName(name));
     if (!slot)
         return;
-    if (slot->isNil())
-        slot->createEmpty();
-    AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* set = setOf(*slot);
+    AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* set = filledSetOf(*slot);
     // A read links its records in id order: an id past the last member (or a first member) goes
     // at the end, where add would put it, without the search.
     KvArray<KvDAIObjectId>& members = set->m_array;

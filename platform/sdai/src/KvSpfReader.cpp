@@ -653,15 +653,25 @@ void SectionRead::scanParts(const std::vector<int64_t>& points) {
 // added to the model in ascending instance number: ids order by their stubs' creation, so the
 // members of every SET come out in number order whatever the order of the records in the file.
 void SectionRead::createInstances() {
-    int64_t maxNumber = 0;
+    // Whether the numbers rise from record to record (from 0): while they do, the last one is
+    // the greatest, and the others are looked at again only when they do not.
     bool ascending = true;
     int32_t last = 0;
-    for (const Part& part : m_parts) {
-        for (const KvSpfRecord& r : part.records.list) {
-            maxNumber = std::max<int64_t>(maxNumber, r.number);
-            ascending = ascending && last < r.number;
+    for (size_t p = 0; p < m_parts.size() && ascending; ++p) {
+        for (const KvSpfRecord& r : m_parts[p].records.list) {
+            if (r.number <= last) {
+                ascending = false;
+                break;
+            }
             last = r.number;
         }
+    }
+    int64_t maxNumber = last;
+    if (!ascending) {
+        maxNumber = 0;
+        for (const Part& part : m_parts)
+            for (const KvSpfRecord& r : part.records.list)
+                maxNumber = std::max<int64_t>(maxNumber, r.number);
     }
     m_ids.reserve(maxNumber, int64_t(m_count));
     m_model.reserveInstances(int32_t(m_count));
@@ -688,22 +698,33 @@ void SectionRead::createInstances() {
         DropBehind drop(m_s, part.records);
         std::string reason;
         alignas(8) char lower[136];
-        for (size_t i = 0; i < part.records.list.size(); ++i) {
+        // What the loop reads of the read and of the part, in locals: a maker's call could
+        // otherwise change any of it, so each would be read again for every record.
+        KvSpfRecord* const records = part.records.list.data();
+        const size_t count = part.records.list.size();
+        const bool anyDuplicate = !duplicate.empty();
+        KvSmartPtr<ApplicationInstance>* const madeHere = made.data() + part.first;
+        int32_t* const numberAt = ascending ? inOrder.data() + part.first : nullptr;
+        uint16_t* const entityAt = m_entities.data() + part.first;
+        const KvSpfRules* const rules = m_rules;
+        EntityMakers& makerTable = *makers;
+        const std::string_view file = s.m_file;
+        for (size_t i = 0; i < count; ++i) {
             if (s.m_stopped)
                 break;
-            KvSpfRecord& r = part.records.list[i];
+            KvSpfRecord& r = records[i];
             drop.at(r.nameBegin);
             s.m_record = r.number;
-            if (!duplicate.empty() && duplicate[part.first + i]) {
+            if (anyDuplicate && duplicate[part.first + i]) {
                 s.error(part.records.start(i),
                         "duplicate instance number #" + std::to_string(r.number));
                 r.number = 0;
                 continue;
             }
             const std::string_view name = entityNameOf(s, r);
-            const EntityMakers::Key key = EntityMakers::keyOf(s.m_file, name);
-            const EntityMakers::Entry* known = makers->find(key, name.data());
-            KvSmartPtr<ApplicationInstance>& instance = made[part.first + i];
+            const EntityMakers::Key key = EntityMakers::keyOf(file, name);
+            const EntityMakers::Entry* known = makerTable.find(key, name.data());
+            KvSmartPtr<ApplicationInstance>& instance = madeHere[i];
             EntityMaker maker;
             if (known) {
                 instance = known->make ? known->make(known->context)
@@ -725,19 +746,19 @@ void SectionRead::createInstances() {
                 r.number = 0;
                 continue;
             }
-            if (ascending)
-                inOrder[part.first + i] = r.number;
-            if (!m_rules) {
+            if (numberAt)
+                numberAt[i] = r.number;
+            if (!rules) {
                 if (!known)
-                    makers->add(key, name.data(), lower, maker, nullptr, KvSpfRules::kNoEntity);
+                    makerTable.add(key, name.data(), lower, maker, nullptr, KvSpfRules::kNoEntity);
                 continue;
             }
             const Entity* entity = instance->getInstanceType();
             const uint16_t ordinal =
-                known && known->entity == entity ? known->ordinal : m_rules->ordinal(entity);
-            m_entities[part.first + i] = ordinal;
+                known && known->entity == entity ? known->ordinal : rules->ordinal(entity);
+            entityAt[i] = ordinal;
             if (!known)
-                makers->add(key, name.data(), lower, maker, entity, ordinal);
+                makerTable.add(key, name.data(), lower, maker, entity, ordinal);
         }
     });
     appendInstances(numbers, order, inOrder, made);
@@ -894,9 +915,12 @@ void SectionRead::linkFailure(int32_t number, const std::string& message) {
 // room of their own: a record's place is found again, by a scan, only for a link that fails.
 void SectionRead::keepNumbers() {
     for (Part& part : m_parts) {
-        part.numbers.reserve(part.records.list.size());
+        // Sized once and written through a pointer: no room test a record.
+        const size_t base = part.numbers.size();
+        part.numbers.resize(base + part.records.list.size());
+        int32_t* out = part.numbers.data() + base;
         for (const KvSpfRecord& r : part.records.list)
-            part.numbers.push_back(r.number);
+            *out++ = r.number;
         part.records = KvSpfRecords();
     }
 }

@@ -216,6 +216,42 @@ TEST_F(DynamicAttributesTest, LinksInAnyOrderLeaveEachIdOnceInIdOrder) {
     EXPECT_EQ(bounded->instance<KvDAIObjectId>()->getArray()[1], ids[1]);
 }
 
+// Links to several targets, interleaved, fill a set of each target's own: a nil slot gets an
+// empty set before its first member, and the nil sets of other targets stay empty and nil.
+TEST_F(DynamicAttributesTest, InterleavedLinksFillASetOfEachTargetsOwn) {
+    static const char kLayers[] = "layerassignment";
+    KvSmartPtr<ApplicationInstance> p = make(cartesian);
+    KvSmartPtr<ApplicationInstance> q = make(cartesian);
+    KvSmartPtr<ApplicationInstance> untouched = make(cartesian);
+    std::vector<KvDAIObjectId> ids(4);
+    for (KvDAIObjectId& id : ids)
+        make(plain, &id);
+    const struct {
+        ApplicationInstance* target;
+        int id;
+    } links[] = {{p.get(), 0}, {q.get(), 1}, {p.get(), 2}, {q.get(), 3}};
+    for (const auto& link : links)
+        KvInverseLinkSink::link(*link.target, kLayers, false, ids[size_t(link.id)]);
+    const struct {
+        ApplicationInstance* target;
+        std::vector<int> members;
+    } expected[] = {{p.get(), {0, 2}}, {q.get(), {1, 3}}};
+    for (const auto& row : expected) {
+        const auto* slot = static_cast<Aggr*>(row.target->getDynamicAttributeByName(kLayers));
+        ASSERT_NE(slot, nullptr);
+        ASSERT_FALSE(slot->isNil());
+        const KvArray<KvDAIObjectId>& members = slot->instance<KvDAIObjectId>()->getArray();
+        ASSERT_EQ(members.size(), int32_t(row.members.size()));
+        for (size_t i = 0; i < row.members.size(); ++i)
+            EXPECT_EQ(members[int32_t(i)], ids[size_t(row.members[i])]) << "member " << i;
+    }
+    const auto* nil = static_cast<Aggr*>(untouched->getDynamicAttributeByName(kLayers));
+    ASSERT_NE(nil, nullptr);
+    EXPECT_TRUE(nil->isNil());
+    EXPECT_EQ(nil->getMemberCount(), 0);
+    EXPECT_EQ(Set<KvDAIObjectId>().getMemberCount(), 0) << "the shared nil instance stays empty";
+}
+
 // The sink a thread sets is its own: the thread finds it, another thread finds its own or none,
 // and once it is taken away the links are made at once again.
 TEST_F(DynamicAttributesTest, AThreadFindsTheSinkItSetAndNoOtherThreadsOne) {
