@@ -383,6 +383,13 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
             return plainList(at, slot.type, place, (*m_plainLists)[list]);
         return nullptr;
     };
+    // Any other value: the plain list reading found there (when the starts line up), else the
+    // parameter's walk; null when it is not walked.
+    auto other = [&](const char* at, size_t i, const KvSpfRules::Slot& slot, bool lined,
+                     bool known) -> const char* {
+        const char* q = lined ? plain(at, i, slot) : nullptr;
+        return q ? q : parameter(at, slot, place, !known);
+    };
     size_t i = 0;
     if (passes && aligned) {
         // Every parameter up to the last ruled one at its known start: only those that can
@@ -407,9 +414,7 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
                 if (!q)
                     q = aggregate(p, slot.type, place); // what parameter() comes to
             } else if (!q) {
-                q = plain(p, i, slot);
-                if (!q)
-                    q = parameter(p, slot, place, !known);
+                q = other(p, i, slot, true, known);
                 if (!q)
                     continue; // not walked: the next parameter begins where the filer found it
             }
@@ -454,10 +459,7 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
             continue; // a required simple value that is given
         const char* q = unsetOrReference(p, slot, place);
         if (!q) {
-            if (aligned)
-                q = plain(p, i, slot);
-            if (!q)
-                q = parameter(p, slot, place, !known);
+            q = other(p, i, slot, aligned, known);
             if (!q)
                 continue; // not walked: the next parameter begins where the filer found it
         }
