@@ -90,8 +90,16 @@ inline std::uint32_t initialBit(char c) {
 inline bool sameKey(const MemberRow& row, const char* name) {
     if (row.initial != name[0])
         return false;
-    for (std::size_t i = 1; i < row.length; ++i)
-        if (row.key[i] != name[i])
+    const char* key = row.key;
+    std::size_t i = 1;
+    // Four bytes a step: each byte is read only once the one before it matched (so is no
+    // terminator).
+    for (; i + 4 <= row.length; i += 4)
+        if (key[i] != name[i] || key[i + 1] != name[i + 1] || key[i + 2] != name[i + 2] ||
+            key[i + 3] != name[i + 3])
+            return false;
+    for (; i < row.length; ++i)
+        if (key[i] != name[i])
             return false;
     return !name[row.length];
 }

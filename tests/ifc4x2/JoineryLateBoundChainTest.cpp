@@ -129,7 +129,8 @@ TEST_F(JoineryLateBoundChain, NamesCompareWholeAndExact) {
     auto wall = make("IfcWall", model.get());
     wall->putAttr("name", KvRxValue(KvAnsiString("W")));
     for (const char* name :
-         {"GlobalId", "globalid ", "globali", "", "Name", "nam", "names", "dim"}) {
+         {"GlobalId", "globalid ", "globali", "", "Name", "nam", "names", "dim", "gxobalid",
+          "glxbalid", "gloxalid", "globxlid", "globaxid", "globalxd", "globalix"}) {
         SCOPED_TRACE(std::string("'") + name + "'");
         EXPECT_TRUE(wall->getAttr(name).isEmpty());
         KvIfc::resetChainEndCall();
