@@ -12,6 +12,7 @@
 #include <sdai/Integer.h>
 #include <sdai/ValueTypes.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -77,6 +78,9 @@ struct ClassRows {
     std::uint8_t chainCount;
     /// A bit for each letter its explicit attributes' keys begin with ('a' bit 0).
     std::uint32_t initials;
+    /// For each letter, the first link of `chain` whose keys begin with it (`chainCount` when
+    /// none does).
+    std::uint8_t firstLinks[26];
 };
 
 /// The bit of `initials` a name's first byte stands for (none for a byte that is no letter).
@@ -146,7 +150,9 @@ KvRxValue getByName(const C& self, const ClassRows& rows, const char* name, Next
     if (rows.testsRead)
         self.assertReadEnabled(rows.getLocation);
     const std::uint32_t initial = initialBit(name[0]);
-    for (const ChainLink* link = rows.chain; link != rows.chain + rows.chainCount; ++link) {
+    const ChainLink* first =
+        rows.chain + (initial ? rows.firstLinks[std::countr_zero(initial)] : rows.chainCount);
+    for (const ChainLink* link = first; link != rows.chain + rows.chainCount; ++link) {
         if (!(link->initials & initial))
             continue;
         const ClassRows& r = *link->rows;

@@ -200,8 +200,17 @@ def _rows(schema, e, attribute_row, inverse_row):
                f"{len(e.explicit)}, {inverse}, "
                f"{len(inverses)}, {redeclared}, {len(e.redeclaring)}, {'true' if e.instantiable else 'false'}, "
                f"{c_string(f'KvIfc4x2::{n}::getAttr')}, {c_string(f'KvIfc4x2::{n}::putAttr')}, "
-               f"{chain}, {len(by_name_chain(e)) if e.explicit else 0}, {initials(e):#x}}};\nnamespace {{\n")
+               f"{chain}, {len(by_name_chain(e)) if e.explicit else 0}, {initials(e):#x}, "
+               f"{{{', '.join(str(i) for i in first_links(e))}}}}};\nnamespace {{\n")
     return out
+
+
+def first_links(e):
+    """For each letter, the first link of class `e`'s walk whose keys begin with it (the walk's
+    length when none does)."""
+    chain = by_name_chain(e) if e.explicit else []
+    masks = [initials(c) | redeclared_initials(c) for c in chain]
+    return [next((i for i, m in enumerate(masks) if m >> letter & 1), len(chain)) for letter in range(26)]
 
 
 def initials(e):
