@@ -246,14 +246,15 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex* ids,
 }
 
 // The members of a list from after its "(" (at least one) to after its ")", appended to out;
-// null (out as it was) unless every member is a plain token with at most blanks around it.
-template <bool Checked, class T>
-const char* listOf(const char* p, const char* end, const KvSpfIdIndex* ids, std::vector<T>& out) {
+// null (out as it was) unless every member is a token that `token` reads (its end, or null) with
+// at most blanks around it.
+template <bool Checked, class T, class Token>
+const char* listOf(const char* p, const char* end, std::vector<T>& out, Token token) {
     const size_t mark = out.size();
     for (;;) {
         p = passBlanks<Checked>(p, end);
         T value;
-        p = plainToken<Checked>(p, end, ids, value);
+        p = token(p, value);
         if (!p)
             break;
         out.push_back(value);
@@ -270,6 +271,14 @@ const char* listOf(const char* p, const char* end, const KvSpfIdIndex* ids, std:
     }
     out.resize(mark);
     return nullptr;
+}
+
+// The same of plain tokens.
+template <bool Checked, class T>
+const char* listOf(const char* p, const char* end, const KvSpfIdIndex* ids, std::vector<T>& out) {
+    return listOf<Checked>(
+        p, end, out,
+        [&](const char* at, T& value) { return plainToken<Checked>(at, end, ids, value); });
 }
 
 // Rows "(...),(...),...)" from p (at the first row's "(") to after the closing ")": members
@@ -317,37 +326,20 @@ const char* KvSpfReadFiler::plainList(const char* p, std::vector<T>& out) const 
 
 // listOf<false>() of references, their numbers up to seven digits at once.
 const char* KvSpfReadFiler::plainReferences(const char* p, std::vector<KvDAIObjectId>& out) const {
-    const size_t mark = out.size();
     const char* readable = m_file.data() + m_file.size();
-    for (;;) {
-        p = KvDAI::passBlanks<false>(p, m_end);
-        KvDAIObjectId value;
+    return listOf<false>(p, m_end, out, [&](const char* at, KvDAIObjectId& value) -> const char* {
         uint64_t number = 0;
         int n = 0;
-        if (*p == '#' && m_ids && readable - (p + 1) >= 8 &&
-            (n = leadingDigits(p + 1, number)) > 0 && n < 8) {
+        if (*at == '#' && m_ids && readable - (at + 1) >= 8 &&
+            (n = leadingDigits(at + 1, number)) > 0 && n < 8) {
             KvDbStub* stub = number != 0 ? m_ids->get(int32_t(number)) : nullptr;
             if (!stub) // dangling or #0: the filer operation tells
-                break;
+                return nullptr;
             value = KvDAIObjectId(stub);
-            p += 1 + n;
-        } else if (!(p = plainToken<false>(p, m_end, m_ids, value))) {
-            break;
+            return at + 1 + n;
         }
-        out.push_back(value);
-        p = KvDAI::passBlanks<false>(p, m_end);
-        if (p >= m_end)
-            break;
-        if (*p == ',') {
-            ++p;
-            continue;
-        }
-        if (*p == ')')
-            return p + 1;
-        break;
-    }
-    out.resize(mark);
-    return nullptr;
+        return plainToken<false>(at, m_end, m_ids, value);
+    });
 }
 
 template <class T>

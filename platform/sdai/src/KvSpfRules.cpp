@@ -579,7 +579,8 @@ const char* KvSpfRuleCheck::stringValue(const char* p, const KvSpfRules::Type* t
     const char* start = p;
     ++p;
     uint64_t value = 0;
-    const int digitCount = m_file.data() + m_file.size() - p >= 8 ? spfDigits8(p, value) : 8;
+    const int digitCount =
+        m_file.data() + m_file.size() - p >= 8 ? spf_scan::leadingDigits(p, value) : 8;
     if (digitCount < 8 && p + digitCount <= m_end) { // all the digits, within 32 bits
         number = int64_t(value);
         p += digitCount;

@@ -1017,7 +1017,7 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     bool allDigits = false; // the digits end at q
     if (m_n - q >= 8) {
         uint64_t value = 0;
-        const int digitCount = spfDigits8(data + q, value);
+        const int digitCount = spf_scan::leadingDigits(data + q, value);
         if (digitCount < 8) { // at most seven digits: all of them, within 32 bits
             number = int64_t(value);
             q += digitCount;

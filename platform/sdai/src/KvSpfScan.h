@@ -3,6 +3,7 @@
 
 #include <sdai/KvSpfFilers.h>
 #include <sdai/KvSpfReader.h>
+#include <sdai/KvSpfTokenScan.h>
 
 #include <BK_Alloc/KvAlloc.h>
 
@@ -21,31 +22,6 @@ inline bool spfIsDigit(char c) {
 }
 inline bool spfIsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || spfIsDigit(c) || c == '_';
-}
-
-/// The decimal digits at p, at most eight, taken from the eight bytes at p at once (all of them
-/// in the text): their count, and their number in `value`.
-[[gnu::always_inline]] inline int spfDigits8(const char* p, uint64_t& value) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
-    // A byte is a digit when its high half is 3 before and after adding 6 (a carry out of a
-    // byte comes only from one that is no digit, below the first such byte that counts).
-    const uint64_t notDigit =
-        ((w & kHigh) ^ kZeros) | (((w + 0x0606060606060606ull) & kHigh) ^ kZeros);
-    const int n = notDigit ? __builtin_ctzll(notDigit) / 8 : 8;
-    if (n == 0) {
-        value = 0;
-        return 0;
-    }
-    // The digits moved to the top bytes (zeros lead), then paired, quadrupled and joined.
-    uint64_t v = (w - kZeros) << (8 * (8 - n));
-    v = v * 10 + (v >> 8);
-    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
-        32;
-    value = v;
-    return n;
 }
 
 /// A record of the DATA section, 32 bytes (a large file holds millions): its instance is the one
