@@ -1,9 +1,6 @@
 // KvInverseLinkSink: the calling thread's sink and the making of one link.
 #include <sdai/KvInverseLinkSink.h>
 
-#include <BK_Alloc/KvAlloc.h>
-#include <BK_Root/KvArray.h>
-#include <BK_Root/KvError.h>
 #include <BK_Root/KvRxValue.h>
 #include <sdai/Aggr.h>
 #include <sdai/ApplicationInstance.h>
@@ -83,25 +80,6 @@ void KvInverseLinkSink::link(ApplicationInstance& target, const char* name, bool
     if (!slot)
         return;
     AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* set = filledSetOf(*slot);
-    // A read links its records in id order: an id past the last member (or a first member) goes
-    // at the end, where add would put it, without the search.
-    KvArray<KvDAIObjectId>& members = set->m_array;
-    const int32_t count = members.size();
-    if (set->upperBound() < 0 && (count == 0 || members.getPtr()[count - 1] < own)) {
-        if (members.usesEmptyBuffer()) {
-            // As add: a first member gets a buffer of room for one (most sets filled one by one
-            // keep one member), laid out here at once.
-            void* block = kvrxAlloc(KvArray<KvDAIObjectId>::bufferBytes(1));
-            if (!block)
-                throw KvError(eOutOfMemory);
-            members = KvArray<KvDAIObjectId>::placed(block, &own, 1);
-            return;
-        }
-        if (count == 0)
-            members.reserve(1);
-        members.append(own);
-        return;
-    }
     // A set refuses an id it already holds, so linking twice changes nothing.
     set->add(own);
 }

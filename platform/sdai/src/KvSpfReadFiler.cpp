@@ -91,7 +91,6 @@ inline bool isDigit(char c) {
 using spf_scan::leadingDigits;
 using spf_scan::passName;
 using spf_scan::passPlainString;
-using spf_scan::plainStringStops;
 
 inline bool isBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -420,13 +419,9 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_closed = m_end < m_file.data() + m_file.size() && *m_end == ')';
     if (m_checksRules) {
         m_starts.clear();
-        addStart();
+        m_starts.push_back(m_p);
         m_plainLists.clear();
     }
-}
-
-const std::vector<const char*>& KvSpfReadFiler::parameterStarts() const {
-    return m_starts;
 }
 
 bool KvSpfReadFiler::isReading() const {
@@ -928,32 +923,17 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
         buffer[1] = '\0';
         return eOk;
     }
-    // A string without escapes goes straight into the buffer.
+    // A GlobalId of plain bytes and any string without escapes go straight into the buffer.
+    if (width == 22 && plainGlobalId(buffer))
+        return eOk;
     if (m_p < m_end && *m_p == '\'') {
         const char* first = m_p + 1;
-#if defined(__SSE2__)
-        // A GlobalId: 22 plain bytes and the closing quote (the general steps below find the
-        // same), tested sixteen bytes at a time.
-        if (width == 22 && m_end - first > 22 && m_file.data() + m_file.size() - first >= 32 &&
-            (plainStringStops(first) | (plainStringStops(first + 16) & 0x3Fu)) == 0 &&
-            first[22] == '\'' && !(first + 23 < m_end && first[23] == '\'')) {
-            std::memcpy(buffer, first, 22);
-            buffer[22] = '\0';
-            m_p = first + 23;
-            return eOk;
-        }
-#endif
         const char* limit = first + std::min<int64_t>(m_end - first, int64_t(width) + 1);
         const char* q = passPlainString(first, limit, m_file.data() + m_file.size());
         if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'') && q - first <= width) {
             const size_t length = size_t(q - first);
-            if (width == 22 && length == 22) { // a GlobalId
-                std::memcpy(buffer, first, 22);
-                buffer[22] = '\0';
-            } else {
-                std::memcpy(buffer, first, length);
-                std::memset(buffer + length, 0, size_t(width) + 1 - length);
-            }
+            std::memcpy(buffer, first, length);
+            std::memset(buffer + length, 0, size_t(width) + 1 - length);
             m_p = q + 1;
             return eOk;
         }

@@ -46,30 +46,8 @@ inline uint32_t prefixParity(uint32_t x) {
     x ^= x << 2;
     x ^= x << 4;
     x ^= x << 8;
-    return x & 0xFFFF;
-}
-
-// The same for thirty-two bytes.
-inline uint32_t prefixParity32(uint32_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
     x ^= x << 16;
     return x;
-}
-
-// The bytes of the sixteen at p that are no name character ([A-Za-z0-9_]).
-inline uint32_t notNameBits(const char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-    const __m128i name =
-        _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    return ~uint32_t(_mm_movemask_epi8(name)) & 0xFFFF;
 }
 #endif
 
@@ -562,7 +540,7 @@ KvSpfScan::Body KvSpfScan::body(int64_t& close, const char* what) {
     while (pos + 32 <= n) {
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 16));
-        const uint32_t in = prefixParity32(byteBits(v0, '\'') | byteBits(v1, '\'') << 16) ^ carry;
+        const uint32_t in = prefixParity(byteBits(v0, '\'') | byteBits(v1, '\'') << 16) ^ carry;
         const uint32_t special = (uint32_t(_mm_movemask_epi8(specialBytes(v0))) |
                                   uint32_t(_mm_movemask_epi8(specialBytes(v1))) << 16) &
                                  ~in;
@@ -574,7 +552,7 @@ KvSpfScan::Body KvSpfScan::body(int64_t& close, const char* what) {
     carry &= 0xFFFF;
     while (pos + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        const uint32_t in = prefixParity(byteBits(v, '\'')) ^ carry;
+        const uint32_t in = (prefixParity(byteBits(v, '\'')) & 0xFFFF) ^ carry;
         const uint32_t special = uint32_t(_mm_movemask_epi8(specialBytes(v))) & ~in;
         bool ended = false;
         events(special, 16, in, ended);
@@ -1056,7 +1034,7 @@ bool KvSpfScan::record(KvSpfRecords& records) {
     bool nameEnds = false; // at nameEnd
 #if defined(__SSE2__)
     for (uint32_t notName = 0; nameEnd + 16 <= m_n; nameEnd += 16)
-        if ((notName = notNameBits(m_file.data() + nameEnd)) != 0) {
+        if ((notName = spf_scan::nameStops(m_file.data() + nameEnd)) != 0) {
             nameEnd += __builtin_ctz(notName);
             nameEnds = true;
             break;

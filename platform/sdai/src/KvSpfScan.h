@@ -21,7 +21,7 @@ inline bool spfIsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 inline bool spfIsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || spfIsDigit(c) || c == '_';
+    return spf_scan::isNameChar(c);
 }
 
 /// A record of the DATA section, 32 bytes (a large file holds millions): its instance is the one

@@ -419,14 +419,21 @@ public:
         KvArray<T>& a = this->m_array;
         if (m_upper >= 0 && a.size() >= m_upper)
             return false;
+        // Members mostly come in order (a read links its records in id order): one past the
+        // last goes at the end without the search.
+        const int32_t count = a.size();
+        if (count == 0 || aggrLess(a.getPtr()[count - 1], value)) {
+            if (count == 0)
+                a.reserve(1); // most sets filled one by one (inverse links) keep one member
+            a.append(value);
+            return true;
+        }
         const T* first = a.getPtr();
         const T* at = std::lower_bound(first, first + a.size(), value,
                                        [](const T& x, const T& y) { return aggrLess(x, y); });
         const int32_t pos = int32_t(at - first);
         if (pos < a.size() && aggrEqual(a[pos], value))
             return false;
-        if (a.isEmpty())
-            a.reserve(1); // most sets filled one by one (inverse links) keep one member
         a.insertAt(pos, value);
         return true;
     }

@@ -147,7 +147,7 @@ public:
     /// While the rules are checked: where each parameter of the record read so far begins (the
     /// first at the record's begin, each further one just after its ","), for the check to find
     /// them without a walk of its own.
-    const std::vector<const char*>& parameterStarts() const;
+    const std::vector<const char*>& parameterStarts() const { return m_starts; }
     /// While the rules are checked: the parameters of the record read so far that were plain
     /// lists of numbers or plain lists of them, in parameter order.
     const std::vector<KvSpfPlainList>& plainLists() const { return m_plainLists; }
@@ -224,20 +224,8 @@ public:
             buffer[1] = '\0';
             return;
         }
-#if defined(__SSE2__)
-        // 22 plain bytes and the closing quote, tested sixteen bytes at a time.
-        const char* first = m_p + 1;
-        if (m_p < m_end && *m_p == '\'' && m_end - first > 22 &&
-            m_file.data() + m_file.size() - first >= 32 &&
-            (spf_scan::plainStringStops(first) |
-             (spf_scan::plainStringStops(first + 16) & 0x3Fu)) == 0 &&
-            first[22] == '\'' && !(first + 23 < m_end && first[23] == '\'')) {
-            std::memcpy(buffer, first, 22);
-            buffer[22] = '\0';
-            m_p = first + 23;
+        if (plainGlobalId(buffer))
             return;
-        }
-#endif
         // At the token again: the general steps (the "$" and the blanks are passed as before).
         KvSpfReadFiler::rdLimitedString(buffer, 22, false, false);
     }
@@ -291,10 +279,7 @@ private:
     void nextParameter() {
         ++m_attribute;
         if (m_checksRules)
-            addStart();
-    }
-    void addStart() {
-        m_starts.push_back(m_p);
+            m_starts.push_back(m_p);
     }
     void open();
     void close();
@@ -327,6 +312,25 @@ private:
             m_p = q + 1;
             return true;
         }
+        return false;
+    }
+    // At a token (after blanks): a GlobalId of 22 plain bytes and its closing quote into the
+    // buffer and true (tested sixteen bytes at a time), or false (nothing consumed).
+    [[gnu::always_inline]] bool plainGlobalId(char* buffer) {
+#if defined(__SSE2__)
+        const char* first = m_p + 1;
+        if (m_p < m_end && *m_p == '\'' && m_end - first > 22 &&
+            m_file.data() + m_file.size() - first >= 32 &&
+            (spf_scan::plainStringStops(first) |
+             (spf_scan::plainStringStops(first + 16) & 0x3Fu)) == 0 &&
+            first[22] == '\'' && !(first + 23 < m_end && first[23] == '\'')) {
+            std::memcpy(buffer, first, 22);
+            buffer[22] = '\0';
+            m_p = first + 23;
+            return true;
+        }
+#endif
+        (void)buffer;
         return false;
     }
     // The string token whose plain bytes run from `start` to `q`, where something else than a
