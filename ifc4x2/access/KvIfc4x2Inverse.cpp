@@ -6,6 +6,7 @@
 #include <sdai/Aggr.h>
 #include <sdai/DaiException.h>
 #include <sdai/KvInverseLinkSink.h>
+#include <sdai/KvKnownClasses.h>
 #include <sdai/Model.h>
 #include <sdai/ValueTypes.h>
 
@@ -38,27 +39,12 @@ const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
 // one are kept in a small open table by their type, a few places tried from the type's own);
 // throws KvError_NotThatKindOfClass for an instance that is no entity.
 inline KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
-    constexpr size_t kClasses = 4096;
-    constexpr size_t kTries = 8;
-    static std::atomic<const std::type_info*> s_entityClasses[kClasses];
+    static KvDAI::KvKnownClasses<4096, 8> s_entityClasses;
     const std::type_info* cls = &typeid(*instance);
-    const size_t home = size_t((uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52);
-    for (size_t i = 0; i < kTries; ++i) {
-        const std::type_info* known =
-            s_entityClasses[(home + i) % kClasses].load(std::memory_order_relaxed);
-        if (known == cls)
-            return static_cast<KvIfc::KvIfcEntity*>(instance);
-        if (!known)
-            break;
-    }
-    if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
-        throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());
-    for (size_t i = 0; i < kTries; ++i) {
-        const std::type_info* known = nullptr;
-        if (s_entityClasses[(home + i) % kClasses].compare_exchange_strong(
-                known, cls, std::memory_order_relaxed) ||
-            known == cls)
-            break;
+    if (!s_entityClasses.has(cls)) {
+        if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
+            throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());
+        s_entityClasses.add(cls);
     }
     return static_cast<KvIfc::KvIfcEntity*>(instance);
 }
@@ -89,28 +75,16 @@ namespace {
 // depends on the class of the instance alone: the classes that passed are known by their type,
 // a few of them kept.
 const KvDAI::Aggr::AggrInstanceCommon<KvDAIObjectId>* idsOf(const KvDAI::Aggr& aggr) {
-    constexpr size_t kKept = 8;
-    static std::atomic<const std::type_info*> s_passed[kKept];
+    static KvDAI::KvKnownClasses<8> s_passed;
     const KvDAI::Aggr::AggrInstance* instance = aggr.aggrInstance();
     if (!instance)
         return nullptr;
     const std::type_info* cls = &typeid(*instance);
-    for (size_t i = 0; i < kKept; ++i) {
-        const std::type_info* known = s_passed[i].load(std::memory_order_relaxed);
-        if (known == cls)
-            return static_cast<const KvDAI::Aggr::AggrInstanceCommon<KvDAIObjectId>*>(instance);
-        if (!known)
-            break;
-    }
+    if (s_passed.has(cls))
+        return static_cast<const KvDAI::Aggr::AggrInstanceCommon<KvDAIObjectId>*>(instance);
     const auto* ids = aggr.tryInstance<KvDAIObjectId>();
-    if (!ids)
-        return nullptr;
-    for (size_t i = 0; i < kKept; ++i) {
-        const std::type_info* known = nullptr;
-        if (s_passed[i].compare_exchange_strong(known, cls, std::memory_order_relaxed) ||
-            known == cls)
-            break;
-    }
+    if (ids)
+        s_passed.add(cls);
     return ids;
 }
 } // namespace

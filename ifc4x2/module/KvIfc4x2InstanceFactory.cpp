@@ -8,6 +8,7 @@
 #include <BK_Root/KvRxObjectImpl.h>
 #include <sdai/ApplicationInstance.h>
 #include <sdai/Entity.h>
+#include <sdai/KvKnownClasses.h>
 
 #include <algorithm>
 #include <atomic>
@@ -100,27 +101,16 @@ const KvIfc4x2::FactoryEntry* entryNamed(const char* name, size_t length) {
 }
 
 // Whether `cls` is among the classes known to answer their query with the instance itself;
-// `add` puts it among them. An open table: a slot once taken keeps its class, every class of
-// the module has a slot of its own (the classes interleave in a read), and past a few probes a
-// class is simply not known.
+// `add` puts it among them. Every class of the module has a place of its own (the classes
+// interleave in a read).
 bool selfAnswering(const std::type_info* cls, bool add) {
-    constexpr size_t kSlots = 4096;
-    constexpr size_t kProbes = 32;
-    static std::atomic<const std::type_info*> s_known[kSlots];
-    const size_t home = size_t((uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52);
-    for (size_t i = 0; i < kProbes; ++i) {
-        std::atomic<const std::type_info*>& slot = s_known[(home + i) % kSlots];
-        const std::type_info* there = slot.load(std::memory_order_relaxed);
-        if (there == cls)
-            return true;
-        if (!there) {
-            if (!add)
-                return false;
-            if (slot.compare_exchange_strong(there, cls, std::memory_order_relaxed) || there == cls)
-                return true;
-        }
-    }
-    return false;
+    static KvDAI::KvKnownClasses<4096, 32> s_known;
+    if (s_known.has(cls))
+        return true;
+    if (!add)
+        return false;
+    s_known.add(cls);
+    return s_known.has(cls);
 }
 
 // Whether instances of the entry's class come straight from its own creation function: set

@@ -4,6 +4,7 @@
 #include <BK_Root/KvRxValue.h>
 #include <sdai/Aggr.h>
 #include <sdai/ApplicationInstance.h>
+#include <sdai/KvKnownClasses.h>
 #include <sdai/ValueTypes.h>
 
 #include <atomic>
@@ -16,9 +17,9 @@ thread_local KvInverseLinkSink* t_sink = nullptr;
 // The threads that have a sink. While none has, no thread's is looked up (a thread sees its own
 // change of the count, so one with a sink always looks).
 std::atomic<int32_t> s_threadsWithSink{0};
-// The class of the set instances that passed unorderedInstanceOf, the last one kept. Only an
-// instance of a set of its own passes: a nil slot's shared default instance is of another class.
-std::atomic<const std::type_info*> s_passed{nullptr};
+// The classes of the set instances that passed unorderedInstanceOf. Only an instance of a set of
+// its own passes: a nil slot's shared default instance is of another class.
+KvKnownClasses<8> s_passed;
 
 // The set instance of a slot that is not nil, as unorderedInstanceOf gives it (380 when there is
 // none). What that tests depends on the class of the instance alone.
@@ -26,14 +27,15 @@ AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* setOf(const Aggr& slot) {
     Aggr::AggrInstance* instance = slot.aggrInstance();
     AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* set =
         unorderedInstanceOf<KvDAIObjectId>(slot);
-    s_passed.store(&typeid(*instance), std::memory_order_relaxed);
+    s_passed.add(&typeid(*instance));
     return set;
 }
 
 // The slot's instance when it is of the class that passed: a set of the slot's own, not nil.
-AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>* passedSetOf(const Aggr& slot) {
+[[gnu::always_inline]] inline AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>*
+passedSetOf(const Aggr& slot) {
     Aggr::AggrInstance* instance = slot.aggrInstance();
-    if (instance && &typeid(*instance) == s_passed.load(std::memory_order_relaxed))
+    if (instance && s_passed.has(&typeid(*instance)))
         return static_cast<AggrUnordered::AggrUnorderedInstance<KvDAIObjectId>*>(
             static_cast<Aggr::AggrInstanceCommon<KvDAIObjectId>*>(instance));
     return nullptr;
